@@ -1,0 +1,19 @@
+#pragma once
+// Reads one entry of a QDA archive, expanding byte-pair compressed entries.
+#include "streams.h"
+
+#include <memory>
+
+class EQDAError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Opens the file read-only, extracts the entry and closes the file on every path.
+std::unique_ptr<TMemoryStream> ExtractQDAFile(const std::string& FileName, const std::string& ID);
+// Archive is positioned at the archive's first byte; entry offsets are absolute in it.
+std::unique_ptr<TMemoryStream> ExtractQDAEntry(TStream& Archive, const std::string& ID);
+// Header: the 256 header bytes.
+bool IsQDAHeader(const uint8_t* Header);
+// Packed is positioned at the first block of a compressed entry.
+std::unique_ptr<TMemoryStream> ExpandBytePairs(TStream& Packed, int32_t UnpackedSize);

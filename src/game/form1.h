@@ -1,0 +1,185 @@
+#pragma once
+// The main window: the game picture under a menu bar, with the play buttons and gauges
+// laid over the bottom of the picture. The game runs on the idle event, one frame every
+// 20 ms of the multimedia clock.
+#include "controls.h"
+#include "game_state.h"
+
+#include "ansi.h"
+#include "device.h"
+#include "mouse.h"
+#include "scene.h"
+#include "sound.h"
+#include "textwriter.h"
+#include "texture.h"
+
+#include <QMainWindow>
+#include <memory>
+
+class IdleDriver;
+class GamePicture;
+class QMenu;
+class QMenuBar;
+
+class TForm1 : public QMainWindow, public TGameState {
+    Q_OBJECT
+public:
+    static constexpr int kClientWidth = 560;
+    static constexpr int kClientHeight = 432;
+
+    // Builds the window as its form description sets it up, then runs FormCreate.
+    TForm1();
+    ~TForm1() override;
+
+    // --- Components of the form description -------------------------------------------
+    TDGCarad DG;
+    IdleDriver* ApplicationEvents1 = nullptr;
+    std::unique_ptr<TBitBtn> BtnRight, BtnLeft, BtnHint, BtnCancel, BtnPause;
+    TDDIDEX DDIDEX1;
+    std::unique_ptr<TProgressBar> ProgressBarMissCount, ProgressBarRenzokuFuseikai;
+    QMenuBar* MainMenu1 = nullptr;
+    std::unique_ptr<TMenuItem> G1, S1, F1, H1, H2, V1, N1, W1, S2, N2, E1;
+    TFont FontDialog1;
+    std::unique_ptr<TDDSD> DDSD1;
+    std::unique_ptr<TMenuItem> MenuMode0, MenuMode1, N3;
+    std::unique_ptr<TProgressBar> PBRenzokuPerfectClickCount, PBJumpCount;
+    std::unique_ptr<TMenuItem> MenuTalk;
+    // The main window's font (the form description's; its face becomes the stock GUI face).
+    TFont Font;
+    // The window's cursor: 0 the default arrow, 1 the hand cursor.
+    int Cursor() const { return cursor_; }
+    void SetCursor(int cursor);
+
+    // --- Private fields of the original -----------------------------------------------
+    std::unique_ptr<TSXScene> FScene;
+    std::unique_ptr<TSXTextWriter> FTileWriter, FInfoWriter, FScoreWriter;
+    std::unique_ptr<TDDSDWaveData> FSounds[17];
+
+    // Textures, 34 in all. NoBackTex is never created: no backdrop.
+    TDGTexture BackgroundTex, BarrelTex, JumperTexR, JumperTexL, AppleTex, AppleCountTex;
+    TDGTexture MsgBack1Tex, MsgBack2Tex;
+    TDGTexture TileTex[8], MeaningTex[4], ReadingTex[2];
+    TDGTexture SolvedTex, WrongTex, ScoreTex, BestTex;
+    TDGTexture BannerTex, Msg1Tex, Msg2Tex;
+    TDGTexture MissTex, ConsecWrongTex, PerfectTex, CountdownTex, JumpsTex;
+    static constexpr TDGTexture* NoBackTex = nullptr;
+
+    // --- Event handlers ---------------------------------------------------------------
+    void FormCreate();
+    void FormClose();
+    void FormCloseQuery(bool& CanClose);
+    void FormDestroy();
+    void FormMouseMove(int X, int Y);
+    void ApplicationEvents1Idle(bool& Done);
+
+    void BtnRightClick();
+    void BtnLeftClick();
+    void BtnHintClick();
+    void BtnCancelClick();
+    void BtnPauseClick();
+    void BtnLeftMouseMove();
+    void BtnRightMouseMove();
+    void BtnHintMouseMove();
+    void BtnCancelMouseMove();
+
+    void G1Click();
+    void MenuMode0Click();
+    void MenuMode1Click();
+    void S2Click();
+    void E1Click();
+    void F1Click();
+    void W1Click();
+    void MenuTalkClick();
+    void H2Click();
+    void V1Click();
+
+    // --- Methods ----------------------------------------------------------------------
+    void RenderFrame();
+    void UpdateAndDraw();
+
+    void LoadArchiveTexture(TDGTexture& Tex, const AnsiString& EntryName);
+    void RenderTextTexture(TDGTexture& Tex, TDGTexture* Backdrop, const AnsiString& S, TSXTextWriter& Writer);
+    static AnsiString ZeroPad(int32_t Digits, int32_t N);
+    void DrawSprite(const TDGTexture& Tex, int32_t X, int32_t Y, uint32_t Color);
+    void UpdateBarCaption(TProgressBar& Gauge);
+
+    void StopJumper();
+    void ShowGameOver();
+    void TryBonus();
+    void FillBuiltinIdioms();
+    void LoadUserIdioms();
+    void NewQuestion();
+    void StartRound();
+    void NewGameMode0();
+    void NewGameMode1();
+    void SaveGame(int32_t N);
+    void LoadGame(int32_t N);
+
+    // The speech program.
+    void TalkStart();
+    void TalkStop();
+    void Speak(const QString& text);
+
+    // Geometry of the pictures.
+    int32_t JumperWidth() const { return int32_t(JumperTexR.Width); }
+    int32_t JumperHeight() const { return int32_t(JumperTexR.Height); }
+    int32_t BarrelWidth() const { return int32_t(BarrelTex.Width); }
+    int32_t BarrelHeight() const { return int32_t(BarrelTex.Height); }
+    int32_t StandingX(int barrel) const { return Barrel[barrel].X - (JumperWidth() - BarrelWidth()) / 2; }
+    int32_t StandingY() const { return Barrel[0].Y - JumperHeight() + 5; }
+    int ClientWidth() const { return kClientWidth; }
+    int ClientHeight() const { return kClientHeight; }
+
+    // The widget that shows the finished frame.
+    GamePicture* Picture() const { return picture_; }
+    // Until FormCreate has finished, idle calls do nothing.
+    bool StartupDone() const { return startupDone_; }
+    bool FrameInProgress() const { return frameInProgress_; }
+    // Starts the idle driver: the program does, the test harness drives idle calls itself.
+    void StartFrameLoop();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    // Stages of the frame, in the order UpdateAndDraw runs them. Those that return bool
+    // return true when they end the frame.
+    void TitlePrompt();
+    void MouseInput();
+    bool CountdownStep();
+    bool StepTick();
+    bool JudgeLanding();
+    void FadeOut();
+    void MidRoundReset();
+    void TileStep(int i);
+    bool AnswerCheck();
+    void RightAnswer(const QString& answer);
+    bool WrongAnswer();
+    void ClosingSteps();
+    void Clear();
+    void AppleRefill();
+    void HintFollowUp();
+    void PlaySound(int channel);
+    bool BarrelHit(int i, QPoint p) const;
+    QString AnsPrefix(int n) const;
+
+    void BuildForm();
+    void BuildMenu();
+    void SetCheckByMode();
+    // Runs a handler as the class library does: an exception that leaves it shows the
+    // error box and the program carries on; a failure of the drawing layer ends it.
+    void Guarded(const std::function<void()>& handler);
+
+    GamePicture* picture_ = nullptr;
+    QMenu* menuG1_ = nullptr;
+    QMenu* menuS1_ = nullptr;
+    QMenu* menuH1_ = nullptr;
+    int cursor_ = 0;
+    bool startupDone_ = false;
+    bool frameInProgress_ = false;
+    bool closing_ = false;
+    bool destroyed_ = false;
+};
+
+// The one main window of the program.
+extern TForm1* Form1;

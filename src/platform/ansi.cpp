@@ -1,0 +1,74 @@
+#include "ansi.h"
+
+#include <cerrno>
+#include <iconv.h>
+
+namespace {
+
+// One converter per direction for the whole run; the game has one thread.
+iconv_t Converter(bool toAnsi)
+{
+    static iconv_t to = iconv_open("CP932", "UTF-16LE");
+    static iconv_t from = iconv_open("UTF-16LE", "CP932");
+    return toAnsi ? to : from;
+}
+
+} // namespace
+
+AnsiString ToAnsi(const QString& s)
+{
+    AnsiString out;
+    iconv_t cd = Converter(true);
+    if (cd == iconv_t(-1))
+        return s.toLatin1().toStdString();
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    // Character by character, so that one the code page lacks becomes '?' and the rest stay.
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        char16_t unit[2] = {s[i].unicode(), 0};
+        size_t units = 1;
+        if (QChar::isHighSurrogate(unit[0]) && i + 1 < s.size() && s[i + 1].isLowSurrogate()) {
+            unit[1] = s[i + 1].unicode();
+            units = 2;
+            ++i;
+        }
+        char* in = reinterpret_cast<char*>(unit);
+        size_t inLeft = units * 2;
+        char buf[8];
+        char* o = buf;
+        size_t outLeft = sizeof buf;
+        if (iconv(cd, &in, &inLeft, &o, &outLeft) == size_t(-1)) {
+            iconv(cd, nullptr, nullptr, nullptr, nullptr);
+            out.push_back('?');
+        } else {
+            out.append(buf, o);
+        }
+    }
+    return out;
+}
+
+QString FromAnsi(const AnsiString& s)
+{
+    QString out;
+    iconv_t cd = Converter(false);
+    if (cd == iconv_t(-1))
+        return QString::fromLatin1(s.data(), qsizetype(s.size()));
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    size_t i = 0;
+    while (i < s.size()) {
+        unsigned char b = static_cast<unsigned char>(s[i]);
+        size_t len = ((b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC)) && i + 1 < s.size() ? 2 : 1;
+        char* in = const_cast<char*>(s.data() + i);
+        size_t inLeft = len;
+        char16_t buf[4];
+        char* o = reinterpret_cast<char*>(buf);
+        size_t outLeft = sizeof buf;
+        if (iconv(cd, &in, &inLeft, &o, &outLeft) == size_t(-1)) {
+            iconv(cd, nullptr, nullptr, nullptr, nullptr);
+            out.append(QChar(0xFFFD));
+        } else {
+            out.append(QString::fromUtf16(buf, (reinterpret_cast<char16_t*>(o) - buf)));
+        }
+        i += len;
+    }
+    return out;
+}

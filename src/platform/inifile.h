@@ -1,0 +1,35 @@
+#pragma once
+// Windows profile files: sections and keys matched without regard to ASCII case,
+// values trimmed and unquoted on reading; each write goes to disk at once, replacing
+// the key in place or appending it, keeping every other line as it was, creating the
+// file and the section when missing. All texts are code page 932 bytes.
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+class EIniFileException : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class TIniFile {
+public:
+    explicit TIniFile(std::string fileName);
+
+    std::string ReadString(const std::string& section, const std::string& key,
+                           const std::string& def) const;
+    // A value that is not a whole number counts as missing.
+    int32_t ReadInteger(const std::string& section, const std::string& key, int32_t def) const;
+    // Any whole number other than 0 is true.
+    bool ReadBool(const std::string& section, const std::string& key, bool def) const;
+
+    // Throws EIniFileException ("<path> に書き込めません") when the file cannot be written.
+    void WriteString(const std::string& section, const std::string& key, const std::string& value);
+    void WriteInteger(const std::string& section, const std::string& key, int32_t value);
+    void WriteBool(const std::string& section, const std::string& key, bool value);
+
+    const std::string& FileName() const { return fileName_; }
+
+private:
+    std::string fileName_;
+};

@@ -1,0 +1,15 @@
+#pragma once
+// The MP3 player library's five calls, over SDL2_mixer's music. Results are ignored by
+// the game; closing with nothing open is harmless.
+#include <functional>
+#include <string>
+
+int vbmp3_init();
+// info: a 272-byte buffer of the caller's, never read by the caller.
+int vbmp3_open(const char* fileName, void* info);
+int vbmp3_play();
+int vbmp3_close();
+int vbmp3_free();
+
+// Tests record the calls ("init", "open <file>", "play", "close", "free").
+void SetMp3Observer(std::function<void(const std::string& call)> observer);

@@ -1,0 +1,43 @@
+#pragma once
+// The scene: a queue of textured, tinted rectangles composed by our own software
+// renderer onto the device's back buffer: nearest sampling, tint multiplied in,
+// source-over alpha blending, clipped to the buffer. Quads are drawn in the order queued;
+// a texture is read when the scene is rendered, not when the quad is queued.
+#include <cstdint>
+#include <vector>
+
+class TDGCarad;
+class TDGTexture;
+
+struct SpriteVertex {
+    float X = 0, Y = 0;
+    uint32_t Color = 0;
+    float U = 0, V = 0;
+};
+
+enum TSXBlend { BlendAlpha };
+enum TSXFilter { FilterPoint };
+
+class TSXScene {
+public:
+    explicit TSXScene(TDGCarad& device) : device_(device) {}
+
+    // Fills the whole back buffer with color at once.
+    void Clear(uint32_t color);
+    // Corners in the order top-left, top-right, bottom-left, bottom-right, relative to (x, y).
+    void AddQuad(float x, float y, const SpriteVertex (&v)[4], const TDGTexture* tex,
+                 TSXBlend blend = BlendAlpha, TSXFilter filter = FilterPoint, bool is2D = true, float z = 0);
+    // Draws the queue onto the back buffer and empties it.
+    void Render();
+
+    int QueuedCount() const { return static_cast<int>(quads_.size()); }
+
+private:
+    struct Quad {
+        float x, y;
+        SpriteVertex v[4];
+        const TDGTexture* tex;
+    };
+    TDGCarad& device_;
+    std::vector<Quad> quads_;
+};
