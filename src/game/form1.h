@@ -13,7 +13,9 @@
 #include "textwriter.h"
 #include "texture.h"
 
+#include <QCursor>
 #include <QMainWindow>
+#include <optional>
 #include <memory>
 
 class IdleDriver;
@@ -113,7 +115,8 @@ public:
     void NewGameMode0();
     void NewGameMode1();
     void SaveGame(int32_t N);
-    void LoadGame(int32_t N);
+    // False when the record is damaged or foreign: nothing is loaded and the player is told.
+    bool LoadGame(int32_t N);
 
     // The speech program.
     void TalkStart();
@@ -137,6 +140,8 @@ public:
     bool FrameInProgress() const { return frameInProgress_; }
     // Starts the idle driver: the program does, the test harness drives idle calls itself.
     void StartFrameLoop();
+    // Tests answer the font dialog: true and the font changed as if the player confirmed.
+    void SetFontDialogHook(std::function<bool(TFont&)> hook) { fontDialogHook_ = std::move(hook); }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -148,6 +153,8 @@ private:
     void MouseInput();
     bool CountdownStep();
     bool StepTick();
+    void TakeOff(int i);
+    void SetArrowColours();
     bool JudgeLanding();
     void FadeOut();
     void MidRoundReset();
@@ -158,9 +165,32 @@ private:
     void ClosingSteps();
     void Clear();
     void AppleRefill();
+    // Writes one mode's record to its file; false when it could not be written.
+    bool WriteSaveFile(int32_t mode, const TSaveRecord& record);
     void HintFollowUp();
     void PlaySound(int channel);
+    void ArrowClick(bool left);
+    void SwitchMode(int32_t mode);
+    void NewGame(int32_t mode);
+    bool ExecuteFontDialog(TFont& font);
+    std::string TalkProgram() const;
+    // The speech program's "window" is the process the start command started, while it runs.
+    pid_t FindTalkWindowProc(pid_t process) const;
+    // Pauses as the pause button does; the close question keeps the readings shown.
+    void PauseGame(bool hideReadings);
+    bool TileFlying() const;
+    // The two counters and the score, rendered from their values.
+    void RenderCounters();
+    void RenderAppleCount(int32_t shown);
+    // count apples available, none laid.
+    void ResetApples(int32_t count);
+    // The meaning of idiom k on one line, or split after 25 characters, rendered.
+    void SplitMeaning(int k);
+    // Renders tile b's character and centres the tile on its barrel.
+    void PlaceTile(int b, const QString& character);
     bool BarrelHit(int i, QPoint p) const;
+    bool SaveFileExists(int32_t mode) const;
+    void ProcessMessages();
     QString AnsPrefix(int n) const;
 
     void BuildForm();
@@ -171,6 +201,10 @@ private:
     void Guarded(const std::function<void()>& handler);
 
     GamePicture* picture_ = nullptr;
+    std::optional<QCursor> handCursor_;
+    // A saved-game file that exists but could not be read counts as missing.
+    bool unreadableSave_[2] = {false, false};
+    std::function<bool(TFont&)> fontDialogHook_;
     QMenu* menuG1_ = nullptr;
     QMenu* menuS1_ = nullptr;
     QMenu* menuH1_ = nullptr;
@@ -180,6 +214,9 @@ private:
     bool closing_ = false;
     bool destroyed_ = false;
 };
+
+// Whether a record holds only values the game itself writes for that mode.
+bool ValidSaveRecord(const TSaveRecord& record, int32_t mode);
 
 // The one main window of the program.
 extern TForm1* Form1;

@@ -71,6 +71,10 @@ struct TGameState {
     TSaveRecord Save[2] = {};
     uint8_t Mp3Info[272] = {};
 
+    // Ours: the round was given up (cancel) or the game is over, so a tile still flying only
+    // lands, and nothing more is judged until the next round starts.
+    uint8_t RoundAbandoned = 0;
+
     // The speech program found at start-up; 0 when none.
     pid_t TalkWnd = 0;
 };

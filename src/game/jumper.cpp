@@ -1,0 +1,176 @@
+// The jumper: the step timer's tick, take-off and the choice of the next jump, the arc,
+// the wrap past either end of the row, the fade-out, and stopping.
+#include "form1.h"
+
+#include "clock.h"
+#include "random.h"
+
+#include <cmath>
+#include <cstdlib>
+
+namespace {
+
+// Held in extended precision, as the product with the squared distance is.
+long double ArcFactor(int32_t jumpLen)
+{
+    static const long double factors[4] = {0.138L, 0.037L, 0.016L, 0.009L};
+    return factors[jumpLen < 1 ? 0 : jumpLen > 4 ? 3 : jumpLen - 1];
+}
+
+} // namespace
+
+void TForm1::SetArrowColours()
+{
+    BtnRight->SetFontColor(Jumper.DirLeft == 0 ? clGreen : clRed);
+    BtnLeft->SetFontColor(Jumper.DirLeft == 0 ? clRed : clGreen);
+}
+
+void TForm1::TakeOff(int i)
+{
+    TakeoffLatch = 1;
+    if (!(Mode == 0 && Solved >= 10))
+        PlaySound(9 + i);
+    Jumper.X = StandingX(i);
+    Jumper.Y = StandingY();
+    if (Mode == 1)
+        StepInterval = RandomRange(18, 22);
+
+    auto randomJump = [this] {
+        Jumper.DirLeft = Random(2);
+        JumpLen = RandomRange(1, 5);
+    };
+    if (Mode != 1) {
+        if (TargetBarrel >= 0 && AnsCount <= 6)
+            Jumper.DirLeft = Random(2);
+        JumpLen = 1;
+    } else {
+        if (Jumps == 0) {
+            randomJump();
+        } else if (AnsCount == 7) {
+            // The round's last character: head for it when it lies within reach ahead.
+            bool found = false;
+            for (int k = 1; k <= 4 && !found; ++k) {
+                const int b = Jumper.DirLeft == 0 ? i + k : i - k;
+                if (b >= 0 && b <= 7 && Tile[b].Y > Barrel[b].Y) {
+                    JumpLen = k;
+                    found = true;
+                }
+            }
+            if (!found)
+                randomJump();
+        } else {
+            randomJump();
+        }
+        if (PickEnabled == 1 && Tile[i].Y > Barrel[i].Y && Waiting == 0) {
+            Jumps += 1;
+            UpdateBarCaption(*PBJumpCount);
+        }
+    }
+    Jumper.VX = Jumper.DirLeft == 0 ? 2 : -2;
+    // The captions show the direction chosen above, even when an apple turns the jump.
+    SetArrowColours();
+    JumpFrom = i;
+    if (Mode == 1 && ForcedBarrel >= 0 && ForcedBarrel != i) {
+        const int32_t f = ForcedBarrel;
+        const int32_t d = std::abs(f - i);
+        if (d <= 4) {
+            Jumper.DirLeft = f > i ? 0 : 1;
+            JumpLen = d;
+        } else {
+            // The other way round the ring: out at one end, in at the other.
+            Jumper.DirLeft = f > i ? 1 : 0;
+            JumpLen = 8 - d;
+        }
+        Jumper.VX = Jumper.DirLeft == 0 ? 2 : -2;
+    }
+    JumpTo = Jumper.DirLeft == 0 ? i + JumpLen : i - JumpLen;
+}
+
+bool TForm1::StepTick()
+{
+    const int32_t jw = JumperWidth();
+    const int32_t bw = BarrelWidth();
+    const int32_t sy = StandingY();
+
+    // 1. Take-off.
+    if (TakeoffLatch == 0) {
+        for (int i = 0; i < 8; ++i) {
+            if (Jumper.Y >= sy - 5 && StandingX(i) - 2 <= Jumper.X && Jumper.X <= StandingX(i) + 2) {
+                TakeOff(i);
+                break;
+            }
+        }
+    }
+    // 2. The latch lets go once the jumper has risen clear of the barrel it left.
+    if (Jumper.Y < sy - 8)
+        TakeoffLatch = 0;
+
+    // 3. The apex, and the wrap past an end of the row.
+    const bool right = Jumper.DirLeft == 0;
+    const int32_t halfDist = ((bw + 20) * JumpLen) / 2;
+    const int32_t from = JumpFrom < 0 ? 0 : JumpFrom > 7 ? 7 : JumpFrom;
+    const int32_t centre = Jumper.X + jw / 2;
+    const int32_t fromCentre = Barrel[from].X + bw / 2;
+    const bool wrapped = (JumpTo < 0 || JumpTo > 7) && (right ? centre < fromCentre : centre > fromCentre);
+    int32_t apexX;
+    if (wrapped) {
+        const int32_t dest = right ? JumpTo - 8 : JumpTo + 8;
+        apexX = right ? StandingX(dest < 0 ? 0 : dest > 7 ? 7 : dest) - halfDist
+                      : StandingX(dest < 0 ? 0 : dest > 7 ? 7 : dest) + halfDist;
+    } else {
+        apexX = right ? StandingX(from) + halfDist : StandingX(from) - halfDist;
+        if (right && Jumper.X >= ClientWidth() - jw / 2)
+            Jumper.X = -(jw / 2);
+        else if (!right && Jumper.X <= -(jw / 2))
+            Jumper.X = ClientWidth() - jw / 2;
+    }
+
+    // 4. The fade-out of the one-barrel mode's late stages.
+    if (Mode == 0 && Solved >= 10)
+        FadeOut();
+    // 5.
+    MidRoundReset();
+    // 6. The tick of a take-off is also the landing.
+    if (TakeoffLatch == 1 && Jumper.Y == sy && JudgeLanding())
+        return true;
+    // 7. The step along the arc; its top is at Y 10.
+    Jumper.X += Jumper.VX;
+    const long double d = (long double)(Jumper.X - apexX);
+    Jumper.Y = int32_t(std::nearbyintl(d * d * ArcFactor(JumpLen))) + 10;
+    return false;
+}
+
+void TForm1::FadeOut()
+{
+    if (Jumper.Visible == 1 && TargetBarrel == -1 && RoundOver == 0) {
+        JumperAlpha -= 2;
+        if (JumperAlpha < 0) {
+            JumperAlpha = 0;
+            Jumper.Visible = 0;
+            FadeEndTime = timeGetTime();
+            TryBonus();
+        }
+    }
+    if (timeGetTime() - FadeEndTime >= 3000 && Jumper.Visible == 0 && PickEnabled == 0) {
+        PlaySound(6);
+        SetCursor(1);
+        PickEnabled = 1;
+    }
+}
+
+void TForm1::StopJumper()
+{
+    Jumper.Moving = 0;
+    Jumper.Visible = 1;
+    JumperAlpha = 255;
+    if (Jumper.Y != StandingY()) {
+        Jumper.X = StandingX(3);
+        Jumper.Y = StandingY();
+    }
+    PickEnabled = 0;
+    BtnLeft->SetFontColor(clRed);
+    BtnRight->SetFontColor(clRed);
+    BtnHint->SetEnabled(false);
+    BtnCancel->SetEnabled(false);
+    SetCursor(0);
+}

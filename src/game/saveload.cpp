@@ -1,0 +1,303 @@
+// Saving the game of the current mode, loading a saved one, and the close question.
+#include "form1.h"
+
+#include "appdir.h"
+#include "dialogs.h"
+#include "inifile.h"
+
+#include <cstring>
+#include <stdexcept>
+
+namespace {
+
+const QString kDefaultIdiom = QStringLiteral("餃子定食");
+const QString kDefaultMeaning = QStringLiteral("食堂のメニューの一つ");
+const QString kDefaultReading = QStringLiteral("ぎょうざていしょく");
+
+QString SaveQuestion(int32_t mode)
+{
+    return QStringLiteral("ゲームを保存しますか？") + QChar('\r') + QStringLiteral("以前の") +
+           (mode == 0 ? QStringLiteral("「1樽ずつジャンプ」") : QStringLiteral("「気まぐれジャンプ」")) +
+           QStringLiteral("のデータは破棄されます。");
+}
+
+bool In(int32_t v, int32_t lo, int32_t hi) { return lo <= v && v <= hi; }
+
+} // namespace
+
+bool ValidSaveRecord(const TSaveRecord& r, int32_t mode)
+{
+    if (r.Mode != mode)
+        return false;
+    for (int32_t idx : r.CurSrcIdx)
+        if (!In(idx, -1, kBuiltinCount - 1))
+            return false;
+    for (const TSprite& t : r.Tile)
+        if (!In(t.AnsIdx, 0, 7))
+            return false;
+    for (int32_t b : r.AnsBarrel)
+        if (!In(b, 0, 7))
+            return false;
+    if (!In(r.TargetBarrel, -1, 7) || !In(r.AnsCount, 0, 8) || !In(r.BonusTile, 0, 7) || !In(r.Solved, 0, 30))
+        return false;
+    if (mode == 1) {
+        if (!In(r.AppleCount, 0, 10) || !In(r.ForcedBarrel, -1, 7))
+            return false;
+        for (const TApple& a : r.Apple)
+            if (!In(a.BarrelIdx, -1, 7))
+                return false;
+        for (int32_t a : r.ApplesAt)
+            if (!In(a, 0, 10))
+                return false;
+    }
+    return true;
+}
+
+void TForm1::S2Click()
+{
+    if (SavedFlag)
+        return;
+    if (MessageDlg(SaveQuestion(Mode), mtConfirmation, {mbYes, mbNo}, 0) != mrYes)
+        return;
+    SaveGame(Mode);
+    SavedFlag = 1;
+}
+
+void TForm1::SaveGame(int32_t N)
+{
+    // The record is built apart and taken only once its file is written, so that a save
+    // that fails half-way leaves the image in memory as it was.
+    TSaveRecord rec = Save[N & 1];
+    rec.Jumper = Jumper;
+    rec.StepInterval = StepInterval;
+    std::memcpy(rec.Tile, Tile, sizeof rec.Tile);
+    for (int k = 0; k < 2; ++k) {
+        rec.CurSrcIdx[k] = CurSrcIdx[k];
+        if (CurSrcIdx[k] == -1) {
+            TIniFile ini(AppDir + "Data/tuika.ini");
+            const std::string section = std::to_string(k);
+            ini.WriteString(section, "Jukugo", ToAnsi(CurIdiom[k]));
+            ini.WriteString(section, "Imi", ToAnsi(CurMeaning[k]));
+            ini.WriteString(section, "Yomi", ToAnsi(CurReading[k]));
+        }
+    }
+    std::memcpy(rec.UsedBuiltin, UsedBuiltin, sizeof rec.UsedBuiltin);
+    rec.UsedBuiltinCount = UsedBuiltinCount;
+    rec.PickEnabled = PickEnabled;
+    rec.TargetBarrel = TargetBarrel;
+    rec.AnsCount = AnsCount;
+    std::memcpy(rec.AnsBarrel, AnsBarrel, sizeof rec.AnsBarrel);
+    rec.AnsCheckDone = AnsCheckDone;
+    std::memcpy(rec.ShowMeaning, ShowMeaning, 2);
+    std::memcpy(rec.ShowReading, ShowReading, 2);
+    std::memcpy(rec.IdiomDone, IdiomDone, 2);
+    rec.Solved = Solved;
+    rec.Wrong = Wrong;
+    std::memcpy(rec.WrongAt, WrongAt, sizeof rec.WrongAt);
+    rec.Score = Score;
+    std::memcpy(rec.ScoreAt, ScoreAt, sizeof rec.ScoreAt);
+    rec.RoundScore = RoundScore;
+    rec.BestScore = BestScore;
+    rec.RoundOver = RoundOver;
+    rec.ConsecWrong = ConsecWrong;
+    rec.Misses = Misses;
+    rec.HintUsed = HintUsed;
+    rec.GameOver = GameOver;
+    rec.Cleared = Cleared;
+    rec.Bonus = Bonus;
+    rec.BonusTile = BonusTile;
+    rec.Paused = Paused;
+    std::memcpy(rec.SavedTileVisible, SavedTileVisible, sizeof rec.SavedTileVisible);
+    std::memcpy(rec.SavedShowMeaning, SavedShowMeaning, sizeof rec.SavedShowMeaning);
+    rec.Mode = Mode;
+    rec.Perfects = Perfects;
+    if (N == 1) {
+        rec.Jumps = Jumps;
+        rec.AppleCount = AppleCount;
+        std::memcpy(rec.Apple, Apple, sizeof rec.Apple);
+        rec.ForcedBarrel = ForcedBarrel;
+        std::memcpy(rec.ApplesAt, ApplesAt, sizeof rec.ApplesAt);
+    }
+    if (!WriteSaveFile(N, rec))
+        throw std::runtime_error("ファイル " + AppDir + "Data/Mode" + std::to_string(N) + ".dat を作成できません。");
+    Save[N & 1] = rec;
+}
+
+bool TForm1::LoadGame(int32_t N)
+{
+    const TSaveRecord& r = Save[N & 1];
+    if (!ValidSaveRecord(r, N)) {
+        // A damaged or foreign file: that mode starts afresh, and the file is no longer
+        // offered until the mode is saved again.
+        unreadableSave_[N & 1] = true;
+        ShowMessage(QStringLiteral("保存されていたゲーム「Data/Mode%1.dat」は壊れているため読み込めません。"
+                                   "このモードは最初から始まります。")
+                        .arg(N));
+        return false;
+    }
+    // 1, 2.
+    Jumper = r.Jumper;
+    Jumper.Y = Barrel[3].Y - JumperHeight() + 5;
+    StepInterval = r.StepInterval;
+    std::memcpy(Tile, r.Tile, sizeof Tile);
+    // 3.
+    for (int k = 0; k < 2; ++k) {
+        CurSrcIdx[k] = r.CurSrcIdx[k];
+        if (CurSrcIdx[k] >= 0) {
+            CurIdiom[k] = Idioms[CurSrcIdx[k]];
+            CurMeaning[k] = Meanings[CurSrcIdx[k]];
+            CurReading[k] = Readings[CurSrcIdx[k]];
+            continue;
+        }
+        TIniFile ini(AppDir + "Data/tuika.ini");
+        const std::string section = std::to_string(k);
+        CurIdiom[k] = FromAnsi(ini.ReadString(section, "Jukugo", ToAnsi(kDefaultIdiom)));
+        CurMeaning[k] = FromAnsi(ini.ReadString(section, "Imi", ToAnsi(kDefaultMeaning)));
+        CurReading[k] = FromAnsi(ini.ReadString(section, "Yomi", ToAnsi(kDefaultReading)));
+        if (CurIdiom[k].size() != 4) {
+            // The tiles take their characters from the idiom: it must have four.
+            CurIdiom[k] = kDefaultIdiom;
+            CurMeaning[k] = kDefaultMeaning;
+            CurReading[k] = kDefaultReading;
+        }
+        bool found = false;
+        for (size_t j = 0; j < UserIdioms.size(); ++j) {
+            if (UserIdioms[j] == CurIdiom[k]) {
+                if (UsedUser[j] == 0) {
+                    UsedUser[j] = 1;
+                    UsedUserCount += 1;
+                }
+                found = true;
+                break;
+            }
+        }
+        if (!found) {
+            UserCount += 1;
+            UserIdioms.push_back(CurIdiom[k]);
+            UserMeanings.push_back(CurMeaning[k]);
+            UserReadings.push_back(CurReading[k]);
+            UsedUser.push_back(1);
+            UsedUserCount += 1;
+        }
+    }
+    // 4.
+    for (int i = 0; i < 8; ++i) {
+        const int32_t a = Tile[i].AnsIdx;
+        const QString c = FromAnsi(ToAnsi(CurIdiom[a / 4].mid(a % 4, 1)));
+        TileChar[i] = c;
+        RenderTextTexture(TileTex[i], NoBackTex, ToAnsi(c), *FTileWriter);
+    }
+    // 5.
+    for (int k = 0; k < 2; ++k) {
+        SplitMeaning(k);
+        RenderTextTexture(ReadingTex[k], NoBackTex, ToAnsi(CurReading[k]), *FInfoWriter);
+    }
+    // 6. The count follows the flags, whatever the record says.
+    std::memcpy(UsedBuiltin, r.UsedBuiltin, sizeof UsedBuiltin);
+    UsedBuiltinCount = 0;
+    for (uint8_t& f : UsedBuiltin) {
+        f = f ? 1 : 0;
+        UsedBuiltinCount += f;
+    }
+    PickEnabled = r.PickEnabled;
+    TargetBarrel = r.TargetBarrel;
+    AnsCount = r.AnsCount;
+    std::memcpy(AnsBarrel, r.AnsBarrel, sizeof AnsBarrel);
+    AnsCheckDone = r.AnsCheckDone;
+    std::memcpy(ShowMeaning, r.ShowMeaning, 2);
+    std::memcpy(ShowReading, r.ShowReading, 2);
+    std::memcpy(IdiomDone, r.IdiomDone, 2);
+    // 7.
+    Solved = r.Solved;
+    Wrong = r.Wrong;
+    std::memcpy(WrongAt, r.WrongAt, sizeof WrongAt);
+    Score = r.Score;
+    std::memcpy(ScoreAt, r.ScoreAt, sizeof ScoreAt);
+    RenderCounters();
+    RoundScore = r.RoundScore;
+    BestScore = r.BestScore;
+    RenderTextTexture(BestTex, NoBackTex, ZeroPad(6, BestScore), *FScoreWriter);
+    // 8.
+    RoundOver = r.RoundOver;
+    ConsecWrong = r.ConsecWrong;
+    UpdateBarCaption(*ProgressBarRenzokuFuseikai);
+    Misses = r.Misses;
+    ProgressBarMissCount->SetMax(r.Mode == 1 || Solved < 10 ? 5 : 10);
+    UpdateBarCaption(*ProgressBarMissCount);
+    // 9.
+    HintUsed = r.HintUsed;
+    Bonus = r.Bonus;
+    if (Bonus) {
+        RenderTextTexture(Msg1Tex, &MsgBack1Tex, ToAnsi(QStringLiteral("ボーナス!!")), *FInfoWriter);
+        ShowMsg1 = 1;
+    }
+    BonusTile = r.BonusTile;
+    Paused = r.Paused;
+    std::memcpy(SavedTileVisible, r.SavedTileVisible, sizeof SavedTileVisible);
+    std::memcpy(SavedShowMeaning, r.SavedShowMeaning, sizeof SavedShowMeaning);
+    // 10.
+    if (Paused) {
+        BtnPause->SetCaption(QStringLiteral("再開"));
+        BtnPause->SetEnabled(true);
+        BtnLeft->SetEnabled(false);
+        BtnRight->SetEnabled(false);
+        if (!Bonus)
+            ShowMsg1 = 0;
+    } else {
+        BtnPause->SetCaption(QStringLiteral("一時停止"));
+        BtnPause->SetEnabled(false);
+        BtnLeft->SetEnabled(true);
+        BtnRight->SetEnabled(true);
+    }
+    // 11.
+    GameOver = r.GameOver;
+    if (GameOver) {
+        ShowGameOver();
+        BtnPause->SetCaption(QStringLiteral("一時停止"));
+    }
+    // 12.
+    Mode = r.Mode;
+    if (Mode == 1) {
+        MenuMode1->SetChecked(true);
+        MenuMode0->SetChecked(false);
+        Jumps = r.Jumps;
+        PBJumpCount->SetVisible(true);
+        const bool first = AnsCount < 4;
+        if (Solved < 10)
+            PBJumpCount->SetMax(first ? 40 : 20);
+        else if (Solved < 20)
+            PBJumpCount->SetMax(first ? 30 : 15);
+        else if (Solved < 30)
+            PBJumpCount->SetMax(first ? 20 : 10);
+        UpdateBarCaption(*PBJumpCount);
+        AppleCount = r.AppleCount;
+        std::memcpy(Apple, r.Apple, sizeof Apple);
+        ForcedBarrel = r.ForcedBarrel;
+        std::memcpy(ApplesAt, r.ApplesAt, sizeof ApplesAt);
+        RenderAppleCount(ForcedBarrel >= 0 ? AppleCount - 1 : AppleCount);
+    } else {
+        MenuMode1->SetChecked(false);
+        MenuMode0->SetChecked(true);
+        PBJumpCount->SetVisible(false);
+    }
+    // 13.
+    Perfects = r.Perfects;
+    UpdateBarCaption(*PBRenzokuPerfectClickCount);
+    return true;
+}
+
+void TForm1::FormCloseQuery(bool& CanClose)
+{
+    if (Cleared || SavedFlag || Waiting)
+        return;
+    if (!Paused && Jumper.Moving) {
+        PauseGame(false);
+        BtnPause->SetEnabled(true);
+        RenderFrame();
+    }
+    const int answer = MessageDlg(SaveQuestion(Mode), mtConfirmation, {mbYes, mbNo, mbCancel}, 0);
+    if (answer == mrYes)
+        SaveGame(Mode);
+    else if (answer == mrCancel)
+        CanClose = false;
+}

@@ -1,0 +1,185 @@
+// Start-up and shutdown of the main window.
+#include "form1.h"
+
+#include "appdir.h"
+#include "clock.h"
+#include "cursorfile.h"
+#include "dialogs.h"
+#include "inifile.h"
+#include "jpegfile.h"
+#include "mp3.h"
+#include "random.h"
+
+#include <QFile>
+
+namespace {
+
+const char* const kSoundFiles[9] = {"Data/seikai.wav", "Data/fuseikai.wav", "Data/bonus.wav",
+                                    "Data/get.wav",    "Data/error.wav",    "Data/decide.wav",
+                                    "Data/piko1.wav",  "Data/gameover.wav", "Data/bonusget.wav"};
+
+std::string SoundFile(int i)
+{
+    return i < 9 ? kSoundFiles[i] : "Data/piano" + std::to_string(i - 8) + ".wav";
+}
+
+} // namespace
+
+void TForm1::FormCreate()
+{
+    // 1. The device was put in window mode for the client size when the form was built;
+    //    the window shows now.
+    show();
+    // 2.
+    FScene = std::make_unique<TSXScene>(DG);
+    // 3.
+    timeBeginPeriod(1);
+    // 4.
+    AppDir = ApplicationExeDir();
+    // 5. Without the file the hand stays the default arrow.
+    handCursor_ = LoadCursorFromFile(AppDir + "Data/hand.cur");
+    // 6.
+    Font.Name = StockGuiFontFace();
+    // 7.
+    FTileWriter = std::make_unique<TSXTextWriter>();
+    FTileWriter->Font = Font;
+    FInfoWriter = std::make_unique<TSXTextWriter>();
+    FInfoWriter->Font = Font;
+    FInfoWriter->Font.SetSize(12);
+    FInfoWriter->Font.Bold = FInfoWriter->Font.Italic = true;
+    FScoreWriter = std::make_unique<TSXTextWriter>();
+    FScoreWriter->Font = Font;
+    FScoreWriter->Font.SetSize(20);
+    FScoreWriter->Font.Bold = FScoreWriter->Font.Italic = true;
+    // 8.
+    for (int i = 0; i < 17; ++i)
+        FSounds[i] = std::make_unique<TDDSDWaveData>(*DDSD1, AppDir + SoundFile(i));
+    for (int i = 0; i < 17; ++i)
+        DDSD1->Channel(i).setWaveData(FSounds[i].get());
+    // 9.
+    if (FileExists(AppDir + "Data/Settei.ini")) {
+        TIniFile ini(AppDir + "Data/Settei.ini");
+        const QString face = FromAnsi(ini.ReadString("Font", "Name", ToAnsi(Font.Name)));
+        for (const QString& installed : InstalledFontNames()) {
+            if (installed == face) {
+                const int charset = ini.ReadInteger("Font", "Charset", SHIFTJIS_CHARSET);
+                FTileWriter->Font.Charset = charset;
+                FTileWriter->Font.Name = face;
+                FInfoWriter->Font.Charset = charset;
+                FInfoWriter->Font.Name = face;
+                break;
+            }
+        }
+        MenuTalk->SetChecked(ini.ReadBool("Talk", "Value", true));
+    }
+    // 10.
+    TalkStart();
+    // 11.
+    for (int n = 0; n < 2; ++n) {
+        const std::string path = AppDir + "Data/Mode" + std::to_string(n) + ".dat";
+        if (!FileExists(path))
+            continue;
+        QFile f(QString::fromStdString(path));
+        if (!f.open(QIODevice::ReadOnly)) {
+            // Go on as if there were no saved game for that mode: nothing is lost, the file
+            // stays as it is until that mode is saved or cleared.
+            unreadableSave_[n] = true;
+            ShowMessage(QStringLiteral("「%1」を開けません。このモードは最初から始まります。")
+                            .arg(QString::fromStdString("Data/Mode" + std::to_string(n) + ".dat")));
+            continue;
+        }
+        f.read(reinterpret_cast<char*>(&Save[n]), sizeof(TSaveRecord));
+    }
+    // 12. Textures and layout.
+    if (std::optional<QImage> bg = DecodeJpegFile(AppDir + "Data/haikei.jpg")) {
+        BackgroundTex.LoadFromBitmap(*bg);
+    } else {
+        // The game is playable without its background: white shows instead.
+        ShowMessage(QStringLiteral("背景の画像「Data/haikei.jpg」を読み込めません。背景なしで続けます。"));
+    }
+    LoadArchiveTexture(BarrelTex, "taru.bmp");
+    const int32_t w = BarrelWidth();
+    const int32_t x0 = (ClientWidth() - (8 * w + 140)) / 2;
+    for (int i = 0; i < 8; ++i) {
+        Barrel[i].X = x0 + i * (w + 20);
+        Barrel[i].Y = 280;
+    }
+    LoadArchiveTexture(JumperTexR, "pyokuru0.bmp");
+    LoadArchiveTexture(JumperTexL, "pyokuru1.bmp");
+    JumperTexR.SetColorKey(Rect(0, 0, int32_t(JumperTexR.Width), int32_t(JumperTexR.Height)), 0xFFFF0000u);
+    JumperTexL.SetColorKey(Rect(0, 0, int32_t(JumperTexL.Width), int32_t(JumperTexL.Height)), 0xFFFF0000u);
+    Jumper.X = Barrel[0].X - (JumperWidth() - w) / 2;
+    Jumper.Y = Barrel[0].Y - JumperHeight() + 5;
+    Jumper.Visible = 1;
+    JumperAlpha = 255;
+    LoadArchiveTexture(AppleTex, "apple.bmp");
+    AppleCount = 5;
+    ApplesAt[0] = 5;
+    for (int i = 0; i < AppleCount; ++i) {
+        Apple[i].BarrelIdx = -1;
+        Apple[i].Active = 1;
+    }
+    RenderTextTexture(AppleCountTex, NoBackTex, ToAnsi(QStringLiteral("残り:")) + std::to_string(AppleCount),
+                      *FInfoWriter);
+    ForcedBarrel = -1;
+    for (TDGTexture& t : TileTex)
+        RenderTextTexture(t, NoBackTex, ToAnsi(QStringLiteral("四")), *FTileWriter);
+    RenderTextTexture(SolvedTex, NoBackTex, ToAnsi(QStringLiteral("正解:")) + ZeroPad(3, Solved), *FScoreWriter);
+    RenderTextTexture(WrongTex, NoBackTex, ToAnsi(QStringLiteral("不正解:")) + ZeroPad(3, Wrong), *FScoreWriter);
+    RenderTextTexture(ScoreTex, NoBackTex, ZeroPad(6, Score), *FScoreWriter);
+    RenderTextTexture(BestTex, NoBackTex, ZeroPad(6, BestScore), *FScoreWriter);
+    RecordVisible = 1;
+    for (int k = 0; k < 4; ++k) {
+        AnsSlot[k].X = 20 + k * int32_t(TileTex[k].Width);
+        AnsSlot[k].Y = 30;
+    }
+    TargetBarrel = -1;
+    // 13, 14.
+    FillBuiltinIdioms();
+    LoadUserIdioms();
+    // 15.
+    vbmp3_init();
+    // 16. No random number is drawn before this.
+    Randomize();
+    // 17. The title screen.
+    SavedFlag = 1;
+    Waiting = 1;
+    StartTime = timeGetTime();
+    LoadArchiveTexture(BannerTex, "title.bmp");
+    ShowBanner = 1;
+    LoadArchiveTexture(Msg2Tex, "rogo.bmp");
+    ShowMsg2 = 1;
+    Mode = 1;
+    Jumper.DirLeft = Random(2);
+    Jumper.VX = Jumper.DirLeft == 0 ? 2 : -2;
+    StartRound();
+    startupDone_ = true;
+}
+
+void TForm1::FormClose()
+{
+    vbmp3_free();
+    try {
+        TIniFile ini(AppDir + "Data/Settei.ini");
+        ini.WriteString("Font", "Name", ToAnsi(FTileWriter->Font.Name));
+        ini.WriteInteger("Font", "Charset", FTileWriter->Font.Charset);
+        ini.WriteBool("Talk", "Value", MenuTalk->Checked());
+    } catch (const std::exception&) {
+        // The close always completes; the player learns why the settings will not last.
+        ShowMessage(QStringLiteral("設定ファイル「Data/Settei.ini」に書き込めません。今回の設定は保存されません。"));
+    }
+    TalkStop();
+}
+
+void TForm1::FormDestroy()
+{
+    destroyed_ = true;
+    timeEndPeriod(1);
+    FScene.reset();
+    FTileWriter.reset();
+    FInfoWriter.reset();
+    FScoreWriter.reset();
+    for (auto& s : FSounds)
+        s.reset();
+    // The textures are members and go with the window.
+}

@@ -1,0 +1,52 @@
+#include "textfile.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+std::vector<AnsiString> SplitLines(const std::string& text)
+{
+    std::vector<AnsiString> lines;
+    size_t start = 0;
+    size_t i = 0;
+    while (i < text.size()) {
+        const char c = text[i];
+        if (c == '\r' || c == '\n') {
+            lines.push_back(text.substr(start, i - start));
+            i += (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ? 2 : 1;
+            start = i;
+        } else {
+            ++i;
+        }
+    }
+    if (start < text.size())
+        lines.push_back(text.substr(start));
+    return lines;
+}
+
+std::optional<std::vector<AnsiString>> ReadTextLines(const std::string& fileName)
+{
+    QFile f(QString::fromStdString(fileName));
+    if (!f.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray bytes = f.readAll();
+    if (f.error() != QFileDevice::NoError)
+        return std::nullopt;
+    return SplitLines(bytes.toStdString());
+}
+
+bool WriteTextLines(const std::string& fileName, const std::vector<AnsiString>& lines)
+{
+    QSaveFile f(QString::fromStdString(fileName));
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    std::string out;
+    for (const AnsiString& line : lines) {
+        out += line;
+        out += "\r\n";
+    }
+    if (f.write(out.data(), qint64(out.size())) != qint64(out.size())) {
+        f.cancelWriting();
+        return false;
+    }
+    return f.commit();
+}

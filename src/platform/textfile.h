@@ -1,0 +1,15 @@
+#pragma once
+// Text files as the class library's string lists read and write them: lines end at CR LF,
+// CR or LF, a break at the very end starts no further line; written back with CR LF after
+// every line. Bytes stay as they are (code page 932).
+#include "ansi.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+std::vector<AnsiString> SplitLines(const std::string& text);
+// nullopt when the file cannot be opened or read.
+std::optional<std::vector<AnsiString>> ReadTextLines(const std::string& fileName);
+// Replaces the file through a temporary file beside it; false when it cannot be written.
+bool WriteTextLines(const std::string& fileName, const std::vector<AnsiString>& lines);
