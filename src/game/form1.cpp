@@ -20,6 +20,8 @@ TForm1* Form1 = nullptr;
 
 TForm1::TForm1()
 {
+    // The reference is set before the window's creation handler runs.
+    Form1 = this;
     BuildForm();
     FormCreate();
 }

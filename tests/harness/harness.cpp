@@ -60,6 +60,8 @@ void GameHarness::Create()
     SetMouseOverride(&mouse);
     SetSoundObserver([this](int c) { sounds.push_back(c); });
     SetMp3Observer([this](const std::string& call) { music.push_back(call); });
+    if (options_.beforeCreate)
+        options_.beforeCreate(*this);
     form_ = std::make_unique<TForm1>();
     Form1 = form_.get();
     Form2 = new TForm2(form_.get());

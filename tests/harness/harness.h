@@ -36,8 +36,14 @@ public:
     std::vector<QString> asked;
     std::vector<std::vector<TMsgDlgBtn>> buttons;
     std::vector<QString> told;
+    std::function<void(const QString&)> onTell;
     int Ask(const QString& text, TMsgDlgType, const std::vector<TMsgDlgBtn>& b) override;
-    void Tell(const QString& text) override { told.push_back(text); }
+    void Tell(const QString& text) override
+    {
+        told.push_back(text);
+        if (onTell)
+            onTell(text);
+    }
 };
 
 class RecordingLauncher : public ProcessLauncher {
@@ -49,13 +55,17 @@ public:
     bool Running(pid_t) override { return alive; }
 };
 
+class GameHarness;
+
 struct HarnessOptions {
     uint32_t clockStart = 100000;
     uint32_t seed = 12345;
     // Puts "softalk/SofTalk.exe" into the program folder (never run: the launcher records).
     bool withSpeech = true;
     // Runs on the program folder (with its trailing "/") before the window is created.
-    std::function<void(const std::string& dir)> prepare;
+    std::function<void(const std::string& dir)> prepare = {};
+    // Runs on the harness just before the window is created (seams already set).
+    std::function<void(GameHarness&)> beforeCreate = {};
 };
 
 class GameHarness {
