@@ -1,10 +1,343 @@
-// Stub: the profile-file reader and writer are being written.
 #include "inifile.h"
 
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <optional>
+#include <string_view>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+bool IsLeadByte(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+std::string_view Trim(std::string_view s)
+{
+    while (!s.empty() && IsBlank(s.front()))
+        s.remove_prefix(1);
+    while (!s.empty() && IsBlank(s.back()))
+        s.remove_suffix(1);
+    return s;
+}
+
+char FoldAscii(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
+
+// Trail bytes of double-byte characters fall in the ASCII letter range, so they are
+// compared as they are: "ア" (83 41) and "ヂ" (83 61) must stay different names.
+bool SameName(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (IsLeadByte(static_cast<unsigned char>(a[i])) && i + 1 < a.size()) {
+            if (a[i] != b[i] || a[i + 1] != b[i + 1])
+                return false;
+            ++i;
+        } else if (FoldAscii(a[i]) != FoldAscii(b[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool IsQuote(char c) { return c == '"' || c == '\''; }
+bool QuotedPair(std::string_view s) { return s.size() >= 2 && IsQuote(s.front()) && s.back() == s.front(); }
+
+enum class LineKind { Other, Section, Key };
+
+struct Line {
+    size_t begin = 0; // first byte of the line
+    size_t end = 0;   // end of the text, before CR LF or LF
+    size_t next = 0;  // first byte of the following line
+    LineKind kind = LineKind::Other;
+    std::string_view name;  // section or key name, trimmed
+    std::string_view value; // key value, trimmed
+};
+
+// The position of the last "]" that is a character of its own, not a trail byte.
+std::optional<size_t> LastCloseBracket(std::string_view s)
+{
+    std::optional<size_t> found;
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (IsLeadByte(static_cast<unsigned char>(s[i])))
+            ++i;
+        else if (s[i] == ']')
+            found = i;
+    }
+    return found;
+}
+
+std::vector<Line> SplitLines(const std::string& text)
+{
+    std::vector<Line> lines;
+    size_t pos = 0;
+    while (pos < text.size()) {
+        Line l;
+        l.begin = pos;
+        size_t lf = text.find('\n', pos);
+        l.next = lf == std::string::npos ? text.size() : lf + 1;
+        l.end = lf == std::string::npos ? text.size() : lf;
+        if (l.end > l.begin && text[l.end - 1] == '\r')
+            --l.end;
+        std::string_view body = Trim(std::string_view(text).substr(l.begin, l.end - l.begin));
+        if (!body.empty() && body.front() == '[') {
+            if (auto close = LastCloseBracket(body.substr(1))) {
+                l.kind = LineKind::Section;
+                l.name = Trim(body.substr(1, *close));
+            }
+        } else if (!body.empty() && body.front() != ';') {
+            // '=' is below the trail-byte range, so the first one always ends the key.
+            size_t eq = body.find('=');
+            if (eq != std::string_view::npos) {
+                l.kind = LineKind::Key;
+                l.name = Trim(body.substr(0, eq));
+                l.value = Trim(body.substr(eq + 1));
+            }
+        }
+        lines.push_back(l);
+        pos = l.next;
+    }
+    return lines;
+}
+
+struct Location {
+    std::optional<size_t> section; // index of the section line
+    std::optional<size_t> key;     // index of the key line
+    size_t lastKey = 0;            // last key line of the section, or the section line
+};
+
+// The first section of that name counts, and in it the first key of that name.
+Location Find(const std::vector<Line>& lines, std::string_view section, std::string_view key)
+{
+    Location loc;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const Line& l = lines[i];
+        if (!loc.section) {
+            if (l.kind == LineKind::Section && SameName(l.name, section)) {
+                loc.section = i;
+                loc.lastKey = i;
+            }
+            continue;
+        }
+        if (l.kind == LineKind::Section)
+            break;
+        if (l.kind == LineKind::Key) {
+            loc.lastKey = i;
+            if (!loc.key && SameName(l.name, key))
+                loc.key = i;
+        }
+    }
+    return loc;
+}
+
+// A file that cannot be read reads as empty: every value then takes its default.
+bool ReadFile(const std::string& path, std::string& out, int& error)
+{
+    out.clear();
+    error = 0;
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        error = errno;
+        return false;
+    }
+    char buf[8192];
+    for (;;) {
+        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            error = errno;
+            ::close(fd);
+            out.clear();
+            return false;
+        }
+        if (n == 0)
+            break;
+        out.append(buf, size_t(n));
+    }
+    ::close(fd);
+    return true;
+}
+
+bool WriteAll(int fd, const std::string& data)
+{
+    size_t done = 0;
+    while (done < data.size()) {
+        ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += size_t(n);
+    }
+    return true;
+}
+
+// Written beside the old file and renamed over it, so that a failed write never leaves
+// half a settings file behind.
+bool ReplaceFile(const std::string& path, const std::string& data)
+{
+    struct stat old {};
+    bool hadOld = ::stat(path.c_str(), &old) == 0;
+    std::string tmp;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        tmp = path + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
+        fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST)
+            return false;
+    }
+    if (fd < 0)
+        return false;
+    bool ok = WriteAll(fd, data);
+    if (ok && hadOld)
+        ::fchmod(fd, old.st_mode & 07777);
+    ok = ::fsync(fd) == 0 && ok;
+    ok = ::close(fd) == 0 && ok;
+    if (ok)
+        ok = ::rename(tmp.c_str(), path.c_str()) == 0;
+    if (!ok)
+        ::unlink(tmp.c_str());
+    return ok;
+}
+
+// Ends the text's last line when it has no line end yet.
+void EndLastLine(std::string& text)
+{
+    if (text.empty() || text.back() == '\n')
+        return;
+    text += text.back() == '\r' ? "\n" : "\r\n";
+}
+
+// Windows reads back a value only up to its line end, so nothing past one is stored.
+// Blanks at either end, or a pair of quotes around it, would be lost on reading: such a
+// value gets quotes of its own.
+std::string EncodeValue(std::string_view value)
+{
+    size_t cut = value.find_first_of("\r\n");
+    if (cut != std::string_view::npos)
+        value = value.substr(0, cut);
+    if (!value.empty() && (IsBlank(value.front()) || IsBlank(value.back()) || QuotedPair(value)))
+        return "\"" + std::string(value) + "\"";
+    return std::string(value);
+}
+
+// The Delphi reading: decimal with an optional sign, or hex after "0x" or "$"; hex takes
+// the whole 32 bits, so "0xFFFFFFFF" is -1. Anything else counts as missing.
+std::optional<int32_t> ParseInteger(std::string_view s)
+{
+    s = Trim(s);
+    size_t i = 0;
+    bool negative = false;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) {
+        negative = s[i] == '-';
+        ++i;
+    }
+    unsigned base = 10;
+    if (i < s.size() && s[i] == '$') {
+        base = 16;
+        ++i;
+    } else if (i + 1 < s.size() && s[i] == '0' && (s[i + 1] == 'x' || s[i + 1] == 'X')) {
+        base = 16;
+        i += 2;
+    }
+    if (i == s.size())
+        return std::nullopt;
+    const uint64_t limit = base == 16 ? 0xFFFFFFFFull : negative ? 2147483648ull : 2147483647ull;
+    uint64_t v = 0;
+    for (; i < s.size(); ++i) {
+        char c = s[i];
+        unsigned d;
+        if (c >= '0' && c <= '9')
+            d = unsigned(c - '0');
+        else if (base == 16 && c >= 'a' && c <= 'f')
+            d = unsigned(c - 'a' + 10);
+        else if (base == 16 && c >= 'A' && c <= 'F')
+            d = unsigned(c - 'A' + 10);
+        else
+            return std::nullopt;
+        v = v * base + d;
+        if (v > limit)
+            return std::nullopt;
+    }
+    uint32_t bits = static_cast<uint32_t>(v);
+    if (negative)
+        bits = 0u - bits;
+    return static_cast<int32_t>(bits);
+}
+
+} // namespace
+
 TIniFile::TIniFile(std::string fileName) : fileName_(std::move(fileName)) {}
-std::string TIniFile::ReadString(const std::string&, const std::string&, const std::string& def) const { return def; }
-int32_t TIniFile::ReadInteger(const std::string&, const std::string&, int32_t def) const { return def; }
-bool TIniFile::ReadBool(const std::string&, const std::string&, bool def) const { return def; }
-void TIniFile::WriteString(const std::string&, const std::string&, const std::string&) {}
-void TIniFile::WriteInteger(const std::string&, const std::string&, int32_t) {}
-void TIniFile::WriteBool(const std::string&, const std::string&, bool) {}
+
+std::string TIniFile::ReadString(const std::string& section, const std::string& key,
+                                 const std::string& def) const
+{
+    std::string text;
+    int error;
+    if (!ReadFile(fileName_, text, error))
+        return def;
+    std::vector<Line> lines = SplitLines(text);
+    Location loc = Find(lines, Trim(section), Trim(key));
+    if (!loc.key)
+        return def;
+    std::string_view v = lines[*loc.key].value;
+    if (QuotedPair(v))
+        v = v.substr(1, v.size() - 2);
+    return std::string(v);
+}
+
+int32_t TIniFile::ReadInteger(const std::string& section, const std::string& key, int32_t def) const
+{
+    return ParseInteger(ReadString(section, key, std::string())).value_or(def);
+}
+
+bool TIniFile::ReadBool(const std::string& section, const std::string& key, bool def) const
+{
+    return ReadInteger(section, key, def ? 1 : 0) != 0;
+}
+
+void TIniFile::WriteString(const std::string& section, const std::string& key, const std::string& value)
+{
+    const std::string failure = fileName_ + " に書き込めません";
+    std::string text;
+    int error;
+    // A file that exists but cannot be read must not be replaced by one holding a single key.
+    if (!ReadFile(fileName_, text, error) && error != ENOENT)
+        throw EIniFileException(failure);
+
+    std::string_view sec = Trim(section), name = Trim(key);
+    std::string entry = std::string(name) + "=" + EncodeValue(value);
+    std::vector<Line> lines = SplitLines(text);
+    Location loc = Find(lines, sec, name);
+    std::string out;
+    if (loc.key) {
+        // The key keeps the spelling the file gave it.
+        const Line& l = lines[*loc.key];
+        out = text.substr(0, l.begin) + std::string(l.name) + "=" + EncodeValue(value) + text.substr(l.end);
+    } else if (loc.section) {
+        const Line& after = lines[loc.lastKey];
+        out = text.substr(0, after.next);
+        EndLastLine(out);
+        out += entry + "\r\n" + text.substr(after.next);
+    } else {
+        out = text;
+        EndLastLine(out);
+        out += "[" + std::string(sec) + "]\r\n" + entry + "\r\n";
+    }
+    if (!ReplaceFile(fileName_, out))
+        throw EIniFileException(failure);
+}
+
+void TIniFile::WriteInteger(const std::string& section, const std::string& key, int32_t value)
+{
+    WriteString(section, key, std::to_string(value));
+}
+
+void TIniFile::WriteBool(const std::string& section, const std::string& key, bool value)
+{
+    WriteString(section, key, value ? "1" : "0");
+}

@@ -1,17 +1,82 @@
-// Stub: the music player is being written.
 #include "mp3.h"
 
+#include "ansi.h"
+#include "mixer.h"
+
+#include <SDL_mixer.h>
+#include <cstring>
+
 namespace {
+
 std::function<void(const std::string&)> g_observer;
+bool g_mixer = false;
+Mix_Music* g_music = nullptr;
+
 void Note(const std::string& s)
 {
     if (g_observer)
         g_observer(s);
 }
+
+void StopMusic()
+{
+    if (!g_music)
+        return;
+    Mix_HaltMusic();
+    Mix_FreeMusic(g_music);
+    g_music = nullptr;
+}
+
 } // namespace
+
 void SetMp3Observer(std::function<void(const std::string&)> observer) { g_observer = std::move(observer); }
-int vbmp3_init() { Note("init"); return 1; }
-int vbmp3_open(const char* fileName, void*) { Note(std::string("open ") + fileName); return 1; }
-int vbmp3_play() { Note("play"); return 1; }
-int vbmp3_close() { Note("close"); return 1; }
-int vbmp3_free() { Note("free"); return 1; }
+
+int vbmp3_init()
+{
+    Note("init");
+    if (!g_mixer)
+        g_mixer = AcquireMixer();
+    return g_mixer ? 1 : 0;
+}
+
+int vbmp3_open(const char* fileName, void* info)
+{
+    const std::string name = fileName ? fileName : "";
+    Note("open " + name);
+    if (info)
+        std::memset(info, 0, 272);
+    StopMusic();
+    if (!g_mixer || name.empty())
+        return 0;
+    // The name comes as the Windows library took it: code page 932, '\' between folders.
+    QString path = FromAnsi(name);
+    path.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    g_music = Mix_LoadMUS(path.toUtf8().constData());
+    return g_music ? 1 : 0;
+}
+
+int vbmp3_play()
+{
+    Note("play");
+    if (!g_music)
+        return 0;
+    return Mix_PlayMusic(g_music, 0) == 0 ? 1 : 0;
+}
+
+int vbmp3_close()
+{
+    Note("close");
+    StopMusic();
+    return 1;
+}
+
+int vbmp3_free()
+{
+    Note("free");
+    StopMusic();
+    if (g_mixer) {
+        ReleaseMixer();
+        g_mixer = false;
+    }
+    return 1;
+}

@@ -1,0 +1,144 @@
+#include "mp3.h"
+
+#include "ansi.h"
+
+#include <gtest/gtest.h>
+
+#include <SDL_mixer.h>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <lame/lame.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Three seconds of a stereo tone, so that it is still playing when looked at.
+void WriteMp3(const std::string& path)
+{
+    lame_t lame = lame_init();
+    lame_set_in_samplerate(lame, 44100);
+    lame_set_num_channels(lame, 2);
+    lame_set_quality(lame, 7);
+    ASSERT_EQ(lame_init_params(lame), 0);
+    std::vector<short> pcm(44100 * 3 * 2);
+    for (size_t i = 0; i < pcm.size(); ++i)
+        pcm[i] = short(6000 * std::sin(double(i / 2) * 0.05));
+    std::vector<unsigned char> mp3(pcm.size() + 7200);
+    int n = lame_encode_buffer_interleaved(lame, pcm.data(), int(pcm.size() / 2), mp3.data(), int(mp3.size()));
+    ASSERT_GT(n, 0);
+    int m = lame_encode_flush(lame, mp3.data() + n, int(mp3.size()) - n);
+    ASSERT_GE(m, 0);
+    lame_close(lame);
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(mp3.data()), n + m);
+}
+
+std::string Ansi(const std::string& utf8) { return ToAnsi(QString::fromUtf8(utf8.c_str())); }
+
+class Mp3Test : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char tmpl[] = "/tmp/mp3_test.XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir_ = tmpl;
+        music_ = dir_ + "/tamsp13.mp3";
+        WriteMp3(music_);
+        SetMp3Observer([this](const std::string& call) { calls_.push_back(call); });
+    }
+    void TearDown() override
+    {
+        vbmp3_free();
+        SetMp3Observer(nullptr);
+        fs::remove_all(dir_);
+        EXPECT_EQ(Mix_QuerySpec(nullptr, nullptr, nullptr), 0) << "the device outlived vbmp3_free";
+    }
+    std::string dir_, music_;
+    std::vector<std::string> calls_;
+    unsigned char info_[272];
+};
+
+TEST_F(Mp3Test, PlaysInTheBackgroundUntilClosed)
+{
+    vbmp3_init();
+    std::fill(std::begin(info_), std::end(info_), 0xAB);
+    vbmp3_open(music_.c_str(), info_);
+    EXPECT_TRUE(std::all_of(std::begin(info_), std::end(info_), [](unsigned char b) { return b == 0; }));
+    EXPECT_FALSE(Mix_PlayingMusic());
+    vbmp3_play();
+    EXPECT_TRUE(Mix_PlayingMusic());
+    vbmp3_close();
+    EXPECT_FALSE(Mix_PlayingMusic());
+    vbmp3_free();
+    EXPECT_EQ(calls_, (std::vector<std::string> {"init", "open " + music_, "play", "close", "free"}));
+}
+
+TEST_F(Mp3Test, FileNameIsCodePage932WithBackslashes)
+{
+    fs::create_directory(dir_ + "/曲");
+    fs::copy_file(music_, dir_ + "/曲/ソ表.mp3");
+    const std::string ansi = Ansi(dir_ + "\\曲\\ソ表.mp3");
+    ASSERT_NE(ansi.find('\x5C'), std::string::npos);
+    vbmp3_init();
+    vbmp3_open(ansi.c_str(), info_);
+    vbmp3_play();
+    EXPECT_TRUE(Mix_PlayingMusic());
+    EXPECT_EQ(calls_.at(1), "open " + ansi);
+}
+
+TEST_F(Mp3Test, OpeningAgainStopsTheMusicBefore)
+{
+    vbmp3_init();
+    vbmp3_open(music_.c_str(), info_);
+    vbmp3_play();
+    vbmp3_open(music_.c_str(), info_);
+    EXPECT_FALSE(Mix_PlayingMusic());
+    vbmp3_play();
+    EXPECT_TRUE(Mix_PlayingMusic());
+}
+
+TEST_F(Mp3Test, BadFilesAndCallsOutOfOrderPassSilently)
+{
+    std::ofstream(dir_ + "/noise.mp3", std::ios::binary) << "ID3 this is no music";
+    std::ofstream(dir_ + "/empty.mp3", std::ios::binary);
+    vbmp3_close(); // nothing open
+    vbmp3_play();
+    vbmp3_open(music_.c_str(), info_); // before init
+    vbmp3_play();
+    EXPECT_FALSE(Mix_PlayingMusic());
+    vbmp3_init();
+    vbmp3_init();
+    const std::string files[] = {dir_ + "/missing.mp3", dir_ + "/noise.mp3", dir_ + "/empty.mp3", dir_, ""};
+    for (const std::string& f : files) {
+        std::fill(std::begin(info_), std::end(info_), 0xAB);
+        vbmp3_open(f.c_str(), info_);
+        EXPECT_EQ(info_[0], 0);
+        EXPECT_EQ(info_[271], 0);
+        vbmp3_play();
+        EXPECT_FALSE(Mix_PlayingMusic()) << f;
+        vbmp3_close();
+    }
+    vbmp3_open(nullptr, nullptr);
+    vbmp3_free();
+    vbmp3_free();
+    vbmp3_close();
+}
+
+TEST_F(Mp3Test, WithoutADeviceNothingPlaysAndNothingFails)
+{
+    const char* old = std::getenv("SDL_AUDIODRIVER");
+    const std::string keep = old ? old : "dummy";
+    setenv("SDL_AUDIODRIVER", "nonexistent", 1);
+    vbmp3_init();
+    vbmp3_open(music_.c_str(), info_);
+    vbmp3_play();
+    EXPECT_FALSE(Mix_PlayingMusic());
+    vbmp3_close();
+    vbmp3_free();
+    setenv("SDL_AUDIODRIVER", keep.c_str(), 1);
+    EXPECT_EQ(calls_, (std::vector<std::string> {"init", "open " + music_, "play", "close", "free"}));
+}
+
+} // namespace
