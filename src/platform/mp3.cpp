@@ -1,6 +1,5 @@
 #include "mp3.h"
 
-#include "ansi.h"
 #include "mixer.h"
 
 #include <SDL_mixer.h>
@@ -48,10 +47,8 @@ int vbmp3_open(const char* fileName, void* info)
     StopMusic();
     if (!g_mixer || name.empty())
         return 0;
-    // The name comes as the Windows library took it: code page 932, '\' between folders.
-    QString path = FromAnsi(name);
-    path.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    g_music = Mix_LoadMUS(path.toUtf8().constData());
+    // The name is the file's name on disk, as every file name of the game is.
+    g_music = Mix_LoadMUS(name.c_str());
     return g_music ? 1 : 0;
 }
 

@@ -6,6 +6,7 @@
 
 int vbmp3_init();
 // info: a 272-byte buffer of the caller's, never read by the caller.
+// fileName: the file's name on disk.
 int vbmp3_open(const char* fileName, void* info);
 int vbmp3_play();
 int vbmp3_close();

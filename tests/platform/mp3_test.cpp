@@ -1,6 +1,5 @@
 #include "mp3.h"
 
-#include "ansi.h"
 
 #include <gtest/gtest.h>
 
@@ -35,7 +34,6 @@ void WriteMp3(const std::string& path)
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(mp3.data()), n + m);
 }
 
-std::string Ansi(const std::string& utf8) { return ToAnsi(QString::fromUtf8(utf8.c_str())); }
 
 class Mp3Test : public ::testing::Test {
 protected:
@@ -75,17 +73,16 @@ TEST_F(Mp3Test, PlaysInTheBackgroundUntilClosed)
     EXPECT_EQ(calls_, (std::vector<std::string> {"init", "open " + music_, "play", "close", "free"}));
 }
 
-TEST_F(Mp3Test, FileNameIsCodePage932WithBackslashes)
+TEST_F(Mp3Test, FileNameIsTheNameOnDisk)
 {
     fs::create_directory(dir_ + "/曲");
     fs::copy_file(music_, dir_ + "/曲/ソ表.mp3");
-    const std::string ansi = Ansi(dir_ + "\\曲\\ソ表.mp3");
-    ASSERT_NE(ansi.find('\x5C'), std::string::npos);
+    const std::string name = dir_ + "/曲/ソ表.mp3";
     vbmp3_init();
-    vbmp3_open(ansi.c_str(), info_);
+    vbmp3_open(name.c_str(), info_);
     vbmp3_play();
     EXPECT_TRUE(Mix_PlayingMusic());
-    EXPECT_EQ(calls_.at(1), "open " + ansi);
+    EXPECT_EQ(calls_.at(1), "open " + name);
 }
 
 TEST_F(Mp3Test, OpeningAgainStopsTheMusicBefore)
