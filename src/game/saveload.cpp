@@ -249,7 +249,8 @@ bool TForm1::LoadGame(int32_t N)
         BtnLeft->SetEnabled(true);
         BtnRight->SetEnabled(true);
     }
-    // 11.
+    // 11. A loaded game's round goes on, unless that game was over.
+    RoundAbandoned = 0;
     GameOver = r.GameOver;
     if (GameOver) {
         ShowGameOver();
