@@ -39,7 +39,7 @@ TEST(FramePacing, SleepsUntilThreeMillisecondsBeforeTheNextFrame)
         uint32_t frameTakes;
         std::vector<uint32_t> sleeps;
     };
-    for (const Case& c : {Case{0, {17}}, Case{15, {2}}, Case{16, {}}, Case{17, {}}, Case{25, {}}}) {
+    for (const Case& c : {Case{0, {17}}, Case{15, {2}}, Case{16, {1}}, Case{17, {}}, Case{25, {}}}) {
         GameHarness h;
         h.Frame();
         h.clock.sleeps.clear();

@@ -141,6 +141,8 @@ struct SettingsCase {
     bool talk;                // MenuTalk's check mark
 };
 
+void PrintTo(const SettingsCase& c, std::ostream* os) { *os << c.name; }
+
 class Settings : public testing::TestWithParam<SettingsCase> {};
 
 TEST_P(Settings, StartUpTakesWhatIsValid)
