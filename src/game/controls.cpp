@@ -65,8 +65,10 @@ QString TBitBtn::Caption() const { return button_->text(); }
 void TBitBtn::SetFontColor(uint32_t bgr)
 {
     color_ = bgr;
+    // A disabled button keeps the platform's grey, as the class library draws it.
     QPalette p = button_->palette();
-    p.setColor(QPalette::ButtonText, VclColor(bgr));
+    p.setColor(QPalette::Active, QPalette::ButtonText, VclColor(bgr));
+    p.setColor(QPalette::Inactive, QPalette::ButtonText, VclColor(bgr));
     button_->setPalette(p);
 }
 
