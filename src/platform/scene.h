@@ -22,7 +22,7 @@ class TSXScene {
 public:
     explicit TSXScene(TDGCarad& device) : device_(device) {}
 
-    // Fills the whole back buffer with color at once.
+    // Fills the whole back buffer with color at once (opaque: the frame has no alpha).
     void Clear(uint32_t color);
     // Corners in the order top-left, top-right, bottom-left, bottom-right, relative to (x, y).
     void AddQuad(float x, float y, const SpriteVertex (&v)[4], const TDGTexture* tex,
@@ -38,6 +38,9 @@ private:
         SpriteVertex v[4];
         const TDGTexture* tex;
     };
+    void Draw(const Quad& q, uint32_t* buffer, int bufW, int bufH);
+
     TDGCarad& device_;
     std::vector<Quad> quads_;
+    std::vector<int32_t> cols_; // texel column of each pixel column of the quad being drawn
 };

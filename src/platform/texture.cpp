@@ -1,20 +1,117 @@
-// Stub: the compositor's textures are being written.
 #include "texture.h"
 
 #include "drawing_error.h"
+#include "qdarc.h"
 
 #include <QImage>
 
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+struct Span {
+    uint32_t x0, y0, x1, y1; // exclusive ends
+    bool Empty() const { return x0 >= x1 || y0 >= y1; }
+};
+
+// r cut to the surface; the game passes whole surfaces, but nothing outside may be written.
+Span ClipToSurface(const TRect& r, uint32_t w, uint32_t h)
+{
+    auto clamp = [](int32_t v, uint32_t hi) { return v < 0 ? 0u : std::min(uint32_t(v), hi); };
+    return Span{clamp(r.Left, w), clamp(r.Top, h), clamp(r.Right, w), clamp(r.Bottom, h)};
+}
+
+int32_t ReadInt32LE(const uint8_t* p)
+{
+    return int32_t(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24);
+}
+
+} // namespace
+
 void TDGTexture::SetSize(uint32_t w, uint32_t h)
 {
+    // Our device takes any size: the surface is the picture.
     Width = TexWidth = w;
     Height = TexHeight = h;
     MaxU = w ? 1.f : 0.f;
     MaxV = h ? 1.f : 0.f;
     pixels_.assign(size_t(w) * h, FillColor);
 }
-void TDGTexture::FillRect(const TRect&, uint32_t color, bool) { std::fill(pixels_.begin(), pixels_.end(), color); }
-void TDGTexture::SetColorKey(const TRect&, uint32_t) {}
-void TDGTexture::LoadBMP(const std::string&, const std::string&) { SetSize(1, 1); }
-void TDGTexture::LoadBMPBytes(const std::vector<uint8_t>&) { SetSize(1, 1); }
-void TDGTexture::LoadFromBitmap(const QImage& image) { SetSize(uint32_t(image.width()), uint32_t(image.height())); }
+
+void TDGTexture::FillRect(const TRect& r, uint32_t color, bool keepAlpha)
+{
+    const Span s = ClipToSurface(r, TexWidth, TexHeight);
+    if (s.Empty() || pixels_.size() < size_t(TexWidth) * TexHeight)
+        return;
+    for (uint32_t y = s.y0; y < s.y1; ++y) {
+        uint32_t* row = pixels_.data() + size_t(y) * TexWidth;
+        if (keepAlpha) {
+            for (uint32_t x = s.x0; x < s.x1; ++x)
+                row[x] = (row[x] & 0xFF000000u) | (color & 0x00FFFFFFu);
+        } else {
+            std::fill(row + s.x0, row + s.x1, color);
+        }
+    }
+}
+
+void TDGTexture::SetColorKey(const TRect& r, uint32_t key)
+{
+    const Span s = ClipToSurface(r, TexWidth, TexHeight);
+    if (s.Empty() || pixels_.size() < size_t(TexWidth) * TexHeight)
+        return;
+    const uint32_t keyRgb = key & 0x00FFFFFFu;
+    for (uint32_t y = s.y0; y < s.y1; ++y) {
+        uint32_t* row = pixels_.data() + size_t(y) * TexWidth;
+        for (uint32_t x = s.x0; x < s.x1; ++x) {
+            const uint32_t rgb = row[x] & 0x00FFFFFFu;
+            row[x] = rgb == keyRgb ? rgb : rgb | 0xFF000000u;
+        }
+    }
+}
+
+void TDGTexture::LoadBMP(const std::string& id, const std::string& archive)
+{
+    std::unique_ptr<TMemoryStream> stream;
+    try {
+        stream = ExtractQDAFile(archive, id);
+    } catch (const std::exception& e) {
+        throw EDrawingError("cannot load " + id + ": " + e.what());
+    } catch (...) {
+        throw EDrawingError("cannot load " + id);
+    }
+    if (!stream)
+        throw EDrawingError("cannot load " + id);
+    LoadBMPBytes(stream->Memory);
+}
+
+void TDGTexture::LoadBMPBytes(const std::vector<uint8_t>& bytes)
+{
+    // File header (14 bytes), then the information header whose width and height give the size.
+    constexpr size_t kInfoAt = 14, kHeadersEnd = 14 + 40;
+    if (bytes.size() < kHeadersEnd || bytes[0] != 'B' || bytes[1] != 'M')
+        throw EDrawingError("not a bitmap");
+    const int32_t w = ReadInt32LE(bytes.data() + kInfoAt + 4);
+    const int32_t h = ReadInt32LE(bytes.data() + kInfoAt + 8);
+    if (w <= 0 || h == 0 || h == INT32_MIN)
+        throw EDrawingError("bad bitmap size");
+    const uint32_t width = uint32_t(w), height = uint32_t(h < 0 ? -h : h);
+
+    const QImage decoded = QImage::fromData(bytes.data(), int(std::min<size_t>(bytes.size(), INT32_MAX)), "BMP");
+    if (decoded.isNull() || uint32_t(decoded.width()) != width || uint32_t(decoded.height()) != height)
+        throw EDrawingError("bitmap cannot be read");
+    LoadFromBitmap(decoded);
+}
+
+void TDGTexture::LoadFromBitmap(const QImage& image)
+{
+    if (image.isNull()) {
+        SetSize(0, 0);
+        return;
+    }
+    // Unpremultiplied ARGB32 is our surface's layout; formats without alpha come out opaque.
+    const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
+    SetSize(uint32_t(argb.width()), uint32_t(argb.height()));
+    for (uint32_t y = 0; y < Height; ++y)
+        std::memcpy(pixels_.data() + size_t(y) * TexWidth, argb.constScanLine(int(y)), size_t(Width) * 4);
+}
