@@ -23,7 +23,11 @@ void Put32(Bytes& b, uint32_t v)
     Put16(b, v & 0xFFFF);
     Put16(b, v >> 16);
 }
-void PutTag(Bytes& b, const char* tag) { b.insert(b.end(), tag, tag + 4); }
+void PutTag(Bytes& b, const char* tag)
+{
+    for (int i = 0; i < 4; ++i)
+        b.push_back(uint8_t(tag[i]));
+}
 
 // The 40-byte information header shared by BMP files and cursor images.
 void PutInfoHeader(Bytes& b, int width, int height, int bits, uint32_t imageSize)

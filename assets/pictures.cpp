@@ -651,10 +651,10 @@ QImage TitleBanner()
 
 QImage LogoBanner()
 {
-    const int w = 216, h = 64;
+    const int w = 188, h = 54;
     return Supersampled(w, h, [&](QPainter& p) {
         // The name on a small seal-red plate, the subtitle under it.
-        const QRectF plate(4, 3, w - 9, 40);
+        const QRectF plate(4, 3, w - 9, 34);
         QPainterPath platePath;
         platePath.addRoundedRect(plate, 7, 7);
         p.save();
@@ -680,7 +680,7 @@ QImage LogoBanner()
         s.dropOffset = QPointF(1, 1.2);
         s.face = Stops({{0, QColor(255, 250, 200)}, {0.5, QColor(255, 210, 60)}, {1, QColor(224, 150, 20)}});
         const QPainterPath name = FitInto(TextPath(QStringLiteral("四文字言葉"), BannerFont(false, 96), 6),
-                                          plate.adjusted(12, 6, -12, -6));
+                                          plate.adjusted(11, 5, -11, -5));
         PaintSticker(p, name, s);
 
         Sticker sub;
@@ -694,7 +694,7 @@ QImage LogoBanner()
         sub.gloss = false;
         sub.face = Stops({{0, QColor(220, 246, 255)}, {1, QColor(120, 200, 255)}});
         const QPainterPath tag = FitInto(TextPath(QStringLiteral("〜 ジャンプでおぼえよう 〜"), BannerFont(true, 96)),
-                                         QRectF(14, 45, w - 28, 16));
+                                         QRectF(12, 39, w - 24, 14));
         PaintSticker(p, tag, sub);
     });
 }
@@ -948,6 +948,23 @@ QImage DrawBackground()
     };
     ridge(262, 26, 0.011, 0.027, 0.8, QColor(132, 168, 196), QColor(150, 190, 200));
     ridge(294, 18, 0.016, 0.041, 2.1, QColor(112, 178, 96), QColor(70, 140, 64));
+    // Round trees on the far hills, at the ends of the row where the barrels leave room.
+    auto tree = [&](double x, double base, double size) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(96, 64, 36));
+        p.drawRect(QRectF(x - size * 0.12, base - size * 0.9, size * 0.24, size * 0.9));
+        QRadialGradient crown(QPointF(x - size * 0.25, base - size * 1.55), size * 1.1);
+        crown.setColorAt(0, QColor(120, 190, 90));
+        crown.setColorAt(1, QColor(44, 110, 48));
+        p.setBrush(crown);
+        p.drawEllipse(QPointF(x, base - size * 1.3), size * 0.7, size * 0.65);
+        p.drawEllipse(QPointF(x - size * 0.35, base - size * 1.05), size * 0.45, size * 0.4);
+        p.drawEllipse(QPointF(x + size * 0.38, base - size * 1.02), size * 0.45, size * 0.4);
+    };
+    tree(28, 300, 20);
+    tree(58, 304, 14);
+    tree(512, 298, 18);
+    tree(540, 303, 13);
     ridge(330, 10, 0.021, 0.05, 4.0, QColor(78, 150, 60), QColor(38, 96, 36));
 
     // Meadow under the barrels and the gauges, dark enough for the light captions.

@@ -68,6 +68,10 @@ Wave Struck(double freq, double length, const std::vector<Partial>& partials, do
     const size_t a = std::max<size_t>(1, Samples(attack));
     for (size_t i = 0; i < std::min(a, w.size()); ++i)
         w[i] *= double(i) / double(a);
+    // Whatever still rings at the end is let go smoothly rather than cut.
+    const size_t r = std::min(w.size(), Samples(0.02));
+    for (size_t i = 0; i < r; ++i)
+        w[w.size() - 1 - i] *= double(i) / double(r);
     return w;
 }
 
@@ -136,6 +140,9 @@ Wave Sweep(double length, F freqAt, L levelAt, S shape)
         phase += 2 * Pi * f / SampleRate;
         w[i] = levelAt(t) * shape(phase, f);
     }
+    const size_t r = std::min(w.size(), Samples(0.005));
+    for (size_t i = 0; i < r; ++i)
+        w[w.size() - 1 - i] *= double(i) / double(r);
     return w;
 }
 
@@ -203,10 +210,13 @@ Wave Miss()
                    [](double ph, double f) { return Pulse(ph, f, 0.3) * 0.8; });
     std::mt19937 rng(9);
     std::normal_distribution<double> noise(0, 1);
-    double lp = 0;
-    for (size_t i = 0; i < Samples(0.06); ++i) {
-        lp += 0.08 * (noise(rng) - lp);
-        w[i] += 1.2 * lp * std::exp(-double(i) / SampleRate * 60);
+    // A muffled knock: noise through two low-pass stages, dying away.
+    double lp1 = 0, lp2 = 0;
+    const size_t knock = Samples(0.08);
+    for (size_t i = 0; i < knock; ++i) {
+        lp1 += 0.06 * (noise(rng) - lp1);
+        lp2 += 0.06 * (lp1 - lp2);
+        w[i] += 4.0 * lp2 * std::exp(-double(i) / SampleRate * 50) * (1 - double(i) / double(knock));
     }
     return w;
 }
@@ -311,10 +321,11 @@ std::vector<Note> Phrase(const std::string& text, double& beat)
     return notes;
 }
 
-// Chords of the tune, one per half bar: root and the triad's notes above middle C.
+// A chord of the tune: the bass root, and the two notes that the off-beat stabs add to
+// the root two octaves up.
 struct Chord {
     int Root;
-    int Third, Fifth;
+    int Upper1, Upper2;
 };
 
 void AddLead(Wave& w, const Note& n, double spb)
@@ -364,7 +375,8 @@ void AddNoise(Wave& w, double at, double len, double decay, double bright, doubl
         const double hp = x - prev; // bright: the difference of two samples
         prev = x;
         lp += 0.3 * (x - lp);
-        n[i] = (bright * hp + (1 - bright) * lp) * std::exp(-double(i) / SampleRate * decay);
+        n[i] = (bright * hp + (1 - bright) * lp) * std::exp(-double(i) / SampleRate * decay) *
+               std::min(1.0, double(n.size() - i) / double(Samples(0.005)));
     }
     MixAt(w, n, at, gain);
 }
@@ -405,8 +417,8 @@ std::vector<int16_t> MakeClearTune()
         "E6:1 G6:1 E6:1 C6:1 D6:1 E6:1 C6:1 G5:1", "A5:1 C6:1 E6:1 A6:1 G6:2 E6:2",
         "F6:1 E6:1 D6:1 C6:1 B5:1 C6:1 D6:2", "C6:2 G5:1 E5:1 C6:4",
     };
-    const Chord C{48, 64, 67}, Am{45, 64, 69}, F{41, 65, 69}, G{43, 62, 67}, Dm{50, 62, 65},
-        Em{40, 64, 67}, D7{50, 66, 72};
+    const Chord C{48, 64, 67}, Am{45, 60, 64}, F{41, 69, 72}, G{43, 59, 62}, Dm{50, 65, 69},
+        Em{40, 67, 71}, D7{50, 66, 72};
     const Chord halves[32] = {C, C, Am, Am, F, F, G, G, C, C, Am, Am, Dm, G, C, C,
                               F, F, G, G, Em, Am, D7, G, C, C, Am, Am, F, G, C, C};
 
@@ -441,7 +453,7 @@ std::vector<int16_t> MakeClearTune()
         const bool last = h == 31;
         if (last) {
             AddBass(w, ch.Root, t0, 2.5);
-            for (int n : {ch.Third, ch.Fifth, ch.Root + 24, ch.Third + 12})
+            for (int n : {ch.Upper1, ch.Upper2, ch.Root + 24, ch.Upper1 + 12})
                 MixAt(w, Bell(MidiFreq(n), 2.6, 2.4), t0, 0.22);
             AddNoise(w, t0, 2.0, 2.2, 0.85, 0.12, 77);
             AddKick(w, t0);
@@ -452,7 +464,7 @@ std::vector<int16_t> MakeClearTune()
         AddBass(w, ch.Root + 7 - (ch.Root + 7 > 52 ? 12 : 0), t0 + spb, spb * 0.9);
         // Chord stabs on the off-beats.
         for (double off : {0.5, 1.5})
-            for (int n : {ch.Third, ch.Fifth, ch.Root + 24})
+            for (int n : {ch.Upper1, ch.Upper2, ch.Root + 24})
                 AddPluck(w, n, t0 + off * spb, 0.11);
         // Drums: kick on one and three, snare on two and four, hats on every eighth.
         const bool firstHalf = h % 2 == 0;
