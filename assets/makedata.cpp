@@ -49,10 +49,6 @@ std::string Join(const std::string& dir, const std::string& name) { return dir +
 
 int main(int argc, char** argv)
 {
-    // The program runs in the build, where there is no display.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
     if (argc < 2 || argc > 3) {
         std::fprintf(stderr, "usage: %s <data folder> [<preview folder>]\n", argv[0]);
         return 2;
@@ -64,6 +60,17 @@ int main(int argc, char** argv)
             throw std::runtime_error("cannot create " + dataDir);
         if (!previewDir.empty() && !QDir().mkpath(QString::fromStdString(previewDir)))
             throw std::runtime_error("cannot create " + previewDir);
+
+        // The sounds first: once the GUI libraries have run, the same arithmetic is
+        // many times slower on some processors (their vector state is left dirty).
+        for (const SoundFile& s : MakeSoundEffects())
+            WriteFileAtomically(Join(dataDir, s.Name), EncodeWAV(s.Samples, SampleRate));
+        WriteFileAtomically(Join(dataDir, "tamsp13.mp3"), EncodeMP3(MakeClearTune(), SampleRate, 128, "Pomuteran"));
+
+        // The pictures need fonts; the program runs in the build, where there is no display.
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        QApplication app(argc, argv);
 
         const TileSize tile = MeasureLargestTile();
         const PictureSizes sizes = ChooseSizes(tile);
@@ -86,11 +93,6 @@ int main(int argc, char** argv)
             background.save(QString::fromStdString(Join(previewDir, "haikei.png")));
             hand.save(QString::fromStdString(Join(previewDir, "hand.png")));
         }
-
-        for (const SoundFile& s : MakeSoundEffects())
-            WriteFileAtomically(Join(dataDir, s.Name), EncodeWAV(s.Samples, SampleRate));
-        const std::vector<int16_t> tune = MakeClearTune();
-        WriteFileAtomically(Join(dataDir, "tamsp13.mp3"), EncodeMP3(tune, SampleRate, 128, "Pomuteran"));
     } catch (const std::exception& e) {
         std::fprintf(stderr, "pomu_makedata: %s\n", e.what());
         return 1;
