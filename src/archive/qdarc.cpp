@@ -10,7 +10,6 @@ namespace {
 constexpr size_t kHeaderSize = 256;
 constexpr size_t kEntrySize = 268;
 constexpr size_t kNameSize = 256;
-constexpr int kStackCodes = 256;
 
 const char* const kBadHeaderMessage = "QDAアーカイブとして扱えるデータではありません";
 
@@ -85,12 +84,16 @@ std::string AnsiToUtf8(const std::string& ansi)
 
 // Expands the blocks of one compressed entry.
 //
-// The reference decoder pops one code at a time off a 256-code stack. Every packed code
+// The plain decoder pops one code at a time off a 256-code stack. Every packed code
 // starts on an empty stack, so whether it expands, and to which bytes, depends on the
 // block's table alone: each code's expansion is worked out once per block (its length,
-// the stack it needs, and the bytes themselves while they are short) and then copied.
-// A code whose expansion never ends (a loop in the table) or needs more than the stack
-// holds fails as the reference decoder does, only without writing the bytes first.
+// and the bytes themselves while they are short) and then copied.
+// A code that leads back to itself never ends: a loop through first halves grows the
+// stack past 256 codes, one through second halves writes past the entry's size, and any
+// code that reaches a loop expands it sooner or later. Without a loop the stack
+// never holds more than 256 codes: a pair needs one more than its first half, and a
+// code without a loop reaches at most 255 pairs, since it must come down to a literal.
+// So a loop is the only thing to look for, and it fails before anything is written.
 class Expander {
 public:
     Expander(const uint8_t* in, const uint8_t* inEnd, uint8_t* out, uint8_t* outEnd)
@@ -119,9 +122,8 @@ private:
     static constexpr uint32_t kSlot = 2 * kShort;
 
     struct Code {
-        uint64_t Length; // kBad: no finite expansion within the stack
-        uint32_t Depth;  // deepest stack while it expands from an empty stack
-        bool Ready;      // Length, Depth and a short expansion's bytes are worked out
+        uint64_t Length; // kBad: the code leads back to itself
+        bool Ready;      // Length and a short expansion's bytes are worked out
         bool Visiting;
     };
 
@@ -129,7 +131,7 @@ private:
     {
         left_[c] = uint8_t(c);
         right_[c] = 0;
-        codes_[c] = Code{1, 0, true, false};
+        codes_[c] = Code{1, true, false};
         slots_[c * kSlot] = uint8_t(c);
     }
 
@@ -188,12 +190,8 @@ private:
         k.Visiting = false;
         k.Ready = true;
         const Code &kl = codes_[l], &kr = codes_[r];
-        // Pushing the second half and then the first puts two codes on the stack; the
-        // first then expands on top of the second.
-        k.Depth = std::max({2u, kl.Depth + 1, kr.Depth});
-        if (loop || kl.Length == kBad || kr.Length == kBad || k.Depth > kStackCodes) {
+        if (loop || kl.Length == kBad || kr.Length == kBad) {
             k.Length = kBad;
-            k.Depth = kStackCodes + 1;
             return;
         }
         // No longer than the output or the block fails before the excess matters.
@@ -240,7 +238,7 @@ private:
                 Resolve(c);
             const uint64_t length = k.Length;
             if (length > uint64_t(outEnd - out))
-                Damaged(length == kBad ? "pair loop or stack overflow" : "more bytes than the entry holds");
+                Damaged(length == kBad ? "a pair leads back to itself" : "more bytes than the entry holds");
             if (length <= kShort) {
                 if (outEnd - out >= ptrdiff_t(kShort))
                     std::memcpy(out, &slots_[c * kSlot], kShort);

@@ -4,6 +4,8 @@
 
 #include <memory>
 
+// A bad header, a missing entry or a damaged compressed entry; what() is UTF-8, the ID of
+// a missing entry converted from code page 932 with its letter case kept.
 class EQDAError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;

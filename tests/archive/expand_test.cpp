@@ -57,6 +57,9 @@ std::vector<BlockCase> BlockCases()
         {"NoBlocksLeavesZeros", Hex(""), 3, Hex("00 00 00")},
         {"TooFewBlocksLeaveZeros", kWorked, 7, Hex("61 62 61 62 00 00 00")},
         {"SecondBlockStartsFromLiterals", Concat({kWorked, Hex("FF 80 FE 01 00 00 00 80")}), 5, Hex("61 62 61 62 80")},
+        // Code 80 was a pair in the first block: nothing of that may show after its end.
+        {"LiteralAfterPairLeavesZeros", Concat({kWorked, Hex("FF 80 FE 01 00 00 00 80")}), 40,
+         Concat({Hex("61 62 61 62 80"), std::vector<uint8_t>(35, 0)})},
         {"SecondBlockOwnPairs", Concat({kWorked, Hex("FF 63 64 FE 01 00 00 00 80")}), 6, Hex("61 62 61 62 63 64")},
         // 80: skip code 0 only; the entry is code 1.
         {"CountByte80SkipsOne", Hex("80 41 42 FE 81 FD 02 00 00 00 00 01"), 3, Hex("00 41 42")},
@@ -197,8 +200,9 @@ TEST(ExpandBytePairs, AgreesWithReferenceOnRandomBlocks)
         // The size the entry needs, then sizes around it.
         size_t used = 0;
         int32_t size = int32_t(gen() % 2000);
+        // Sizes near the end, and some well beyond it (the unfilled rest must be zero).
         if (ReferenceExpand(packed, 1 << 14, &used))
-            size = std::max(0, int32_t(used) + int32_t(gen() % 7) - 3);
+            size = std::max(0, int32_t(used) + (gen() % 4 ? int32_t(gen() % 7) - 3 : int32_t(gen() % 100)));
         auto expect = ReferenceExpand(packed, size);
         TMemoryStream in(packed);
         SCOPED_TRACE("round " + std::to_string(round));
