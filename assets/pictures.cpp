@@ -816,7 +816,8 @@ QImage DrawBanner(Banner which)
         s.inner = QColor(255, 252, 230);
         s.outerWidth = 11;
         s.innerWidth = 5.5;
-        s.face = Stops({{0, QColor(255, 240, 120)}, {0.35, QColor(255, 200, 20)}, {0.6, QColor(230, 130, 0)}, {1, QColor(255, 200, 40)}});
+        // Light gold: the banner's translucent tint turns deep gold grey over the sky.
+        s.face = Stops({{0, QColor(255, 255, 235)}, {0.45, QColor(255, 236, 120)}, {0.7, QColor(250, 190, 40)}, {1, QColor(255, 236, 150)}});
         drawn = TextBanner(340, 100, QStringLiteral("皆伝"), fixed, s, QMarginsF(40, 6, 40, 6),
             [](QPainter& p, const QRectF&, const QRectF& pic) {
                 // A burst of light behind the word, inside an ellipse that fits the picture.
