@@ -69,8 +69,10 @@ void TForm1::AppleRefill()
 bool TForm1::WriteSaveFile(int32_t mode, const TSaveRecord& record)
 {
     // Written beside the old file and renamed over it, so a failed write loses nothing.
+    // Unbuffered, so that a disk that takes only part of the record says so here: a
+    // buffered write reports the whole record and the flush hides the shortfall.
     QSaveFile f(QString::fromStdString(AppDir + "Data/Mode" + std::to_string(mode) + ".dat"));
-    if (!f.open(QIODevice::WriteOnly))
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return false;
     if (f.write(reinterpret_cast<const char*>(&record), sizeof record) != qint64(sizeof record)) {
         f.cancelWriting();
