@@ -50,7 +50,9 @@ std::optional<std::vector<AnsiString>> ReadTextLines(const std::string& fileName
 bool WriteTextLines(const std::string& fileName, const std::vector<AnsiString>& lines, std::string* reason)
 {
     QSaveFile f(QString::fromStdString(fileName));
-    if (!f.open(QIODevice::WriteOnly)) {
+    // Unbuffered, so that a disk that takes only part of the text says so before the
+    // old file is replaced.
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         Tell(reason, f);
         return false;
     }
