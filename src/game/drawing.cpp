@@ -9,7 +9,10 @@ void TForm1::UpdateAndDraw()
     const int cw = ClientWidth();
     auto centred = [cw](const TDGTexture& t) { return (cw - int32_t(t.Width)) / 2; };
 
-    FScene->Clear(0xFFFFFFFFu);
+    // A background picture of the whole client size is opaque and covers every pixel the
+    // clear would touch: the clear only matters without it.
+    if (!(BackgroundTex.Width >= uint32_t(cw) && BackgroundTex.Height >= uint32_t(ClientHeight())))
+        FScene->Clear(0xFFFFFFFFu);
     ProcessMessages();
     DrawSprite(BackgroundTex, 0, 0, 0xFFFFFFFFu);
 
