@@ -66,18 +66,24 @@ void TForm1::AppleRefill()
                       *FInfoWriter);
 }
 
-bool TForm1::WriteSaveFile(int32_t mode, const TSaveRecord& record)
+bool TForm1::WriteSaveFile(int32_t mode, const TSaveRecord& record, QString* error)
 {
     // Written beside the old file and renamed over it, so a failed write loses nothing.
     QSaveFile f(QString::fromStdString(AppDir + "Data/Mode" + std::to_string(mode) + ".dat"));
-    if (!f.open(QIODevice::WriteOnly))
+    auto failed = [&] {
+        if (error)
+            *error = f.errorString();
         return false;
+    };
+    if (!f.open(QIODevice::WriteOnly))
+        return failed();
     if (f.write(reinterpret_cast<const char*>(&record), sizeof record) != qint64(sizeof record)) {
+        failed();
         f.cancelWriting();
         return false;
     }
     if (!f.commit())
-        return false;
+        return failed();
     unreadableSave_[mode & 1] = false;
     return true;
 }
