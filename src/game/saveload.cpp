@@ -184,12 +184,12 @@ bool TForm1::LoadGame(int32_t N)
                         .arg(N));
         return false;
     }
-    // 1, 2.
+    // The jumper stands at its height wherever it was along the row.
     Jumper = r.Jumper;
     Jumper.Y = Barrel[3].Y - JumperHeight() + 5;
     StepInterval = r.StepInterval;
     std::memcpy(Tile, r.Tile, sizeof Tile);
-    // 3.
+    // The two questions; a user idiom comes from the INI file.
     for (int k = 0; k < 2; ++k) {
         CurSrcIdx[k] = r.CurSrcIdx[k];
         if (CurSrcIdx[k] >= 0) {
@@ -229,25 +229,22 @@ bool TForm1::LoadGame(int32_t N)
             UsedUserCount += 1;
         }
     }
-    // 4.
+    // Tiles keep their places and take their characters again.
     for (int i = 0; i < 8; ++i) {
         const int32_t a = Tile[i].AnsIdx;
         const QString c = FromAnsi(ToAnsi(CurIdiom[a / 4].mid(a % 4, 1)));
         TileChar[i] = c;
         RenderTextTexture(TileTex[i], NoBackTex, ToAnsi(c), *FTileWriter);
     }
-    // 5.
     for (int k = 0; k < 2; ++k) {
         SplitMeaning(k);
         RenderTextTexture(ReadingTex[k], NoBackTex, ToAnsi(CurReading[k]), *FInfoWriter);
     }
-    // 6. The count follows the flags, whatever the record says.
+    // The count follows the flags, whatever the record says.
     std::memcpy(UsedBuiltin, r.UsedBuiltin, sizeof UsedBuiltin);
     UsedBuiltinCount = 0;
-    for (uint8_t& f : UsedBuiltin) {
-        f = f ? 1 : 0;
+    for (uint8_t f : UsedBuiltin)
         UsedBuiltinCount += f;
-    }
     PickEnabled = r.PickEnabled;
     TargetBarrel = r.TargetBarrel;
     AnsCount = r.AnsCount;
@@ -256,7 +253,6 @@ bool TForm1::LoadGame(int32_t N)
     std::memcpy(ShowMeaning, r.ShowMeaning, 2);
     std::memcpy(ShowReading, r.ShowReading, 2);
     std::memcpy(IdiomDone, r.IdiomDone, 2);
-    // 7.
     Solved = r.Solved;
     Wrong = r.Wrong;
     std::memcpy(WrongAt, r.WrongAt, sizeof WrongAt);
@@ -266,14 +262,12 @@ bool TForm1::LoadGame(int32_t N)
     RoundScore = r.RoundScore;
     BestScore = r.BestScore;
     RenderTextTexture(BestTex, NoBackTex, ZeroPad(6, BestScore), *FScoreWriter);
-    // 8.
     RoundOver = r.RoundOver;
     ConsecWrong = r.ConsecWrong;
     UpdateBarCaption(*ProgressBarRenzokuFuseikai);
     Misses = r.Misses;
     ProgressBarMissCount->SetMax(r.Mode == 1 || Solved < 10 ? 5 : 10);
     UpdateBarCaption(*ProgressBarMissCount);
-    // 9.
     HintUsed = r.HintUsed;
     Bonus = r.Bonus;
     if (Bonus) {
@@ -284,7 +278,6 @@ bool TForm1::LoadGame(int32_t N)
     Paused = r.Paused;
     std::memcpy(SavedTileVisible, r.SavedTileVisible, sizeof SavedTileVisible);
     std::memcpy(SavedShowMeaning, r.SavedShowMeaning, sizeof SavedShowMeaning);
-    // 10.
     if (Paused) {
         BtnPause->SetCaption(QStringLiteral("再開"));
         BtnPause->SetEnabled(true);
@@ -298,14 +291,13 @@ bool TForm1::LoadGame(int32_t N)
         BtnLeft->SetEnabled(true);
         BtnRight->SetEnabled(true);
     }
-    // 11. A loaded game's round goes on, unless that game was over.
+    // A loaded game's round goes on, unless that game was over.
     RoundAbandoned = 0;
     GameOver = r.GameOver;
     if (GameOver) {
         ShowGameOver();
         BtnPause->SetCaption(QStringLiteral("一時停止"));
     }
-    // 12.
     Mode = r.Mode;
     if (Mode == 1) {
         MenuMode1->SetChecked(true);
@@ -330,7 +322,6 @@ bool TForm1::LoadGame(int32_t N)
         MenuMode0->SetChecked(true);
         PBJumpCount->SetVisible(false);
     }
-    // 13.
     Perfects = r.Perfects;
     UpdateBarCaption(*PBRenzokuPerfectClickCount);
     return true;

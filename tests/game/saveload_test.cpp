@@ -454,10 +454,12 @@ TEST(SaveLoad, UserIdiomsComeBackThroughTheIniFile)
     Start(h, 0);
     TForm1& f = h.form();
     const QString idiom[2] = {QStringLiteral("猫舌上等"), QStringLiteral("早寝早起")};
-    const QString meaning[2] = {QStringLiteral("  熱いものが苦手でも平気なこと "),
-                                QStringLiteral("夜は早く寝て朝は早く起きること。健康のもとであると昔から言われる")};
+    // 25 characters, blanks at both ends included; and 26.
+    const QString meaning[2] = {QStringLiteral("  熱いものが苦手でも平気な顔をしてみせることだ "),
+                                QStringLiteral("夜は早く寝て朝は早く起きること。健康のもとである、と")};
     const QString reading[2] = {QStringLiteral(" ねこじたじょうとう"), QStringLiteral("はやねはやおき")};
-    ASSERT_GT(meaning[1].size(), 25);
+    ASSERT_EQ(meaning[0].size(), 25);
+    ASSERT_EQ(meaning[1].size(), 26);
     // Question 0 is in the user's tables, question 1 no longer is.
     f.UserIdioms = {QStringLiteral("一日一善"), idiom[0]};
     f.UserMeanings = {QStringLiteral("毎日よいことをする"), meaning[0]};
@@ -482,6 +484,8 @@ TEST(SaveLoad, UserIdiomsComeBackThroughTheIniFile)
         f.CurIdiom[k] = f.Idioms[k];
         f.CurMeaning[k] = f.Meanings[k];
     }
+    f.RenderTextTexture(f.MeaningTex[1], TForm1::NoBackTex, "keep", *f.FInfoWriter);
+    const std::string kept = snap::TextureKey(f.MeaningTex[1]);
     ASSERT_TRUE(f.LoadGame(0));
     for (int k = 0; k < 2; ++k) {
         EXPECT_EQ(f.CurSrcIdx[k], -1);
@@ -494,9 +498,11 @@ TEST(SaveLoad, UserIdiomsComeBackThroughTheIniFile)
         const int a = f.Tile[b].AnsIdx;
         EXPECT_EQ(f.TileChar[b], idiom[a / 4].mid(a % 4, 1));
     }
-    // A meaning over 25 characters on two lines, split after the 25th.
+    // A meaning over 25 characters on two lines, split after the 25th; the second line of
+    // a shorter one is empty and its texture left as it was.
     EXPECT_EQ(f.MeaningLine[0], meaning[0]);
     EXPECT_EQ(f.MeaningLine[1], QString());
+    EXPECT_EQ(snap::TextureKey(f.MeaningTex[1]), kept);
     EXPECT_EQ(f.MeaningLine[2], meaning[1].left(25));
     EXPECT_EQ(f.MeaningLine[3], meaning[1].mid(25));
     EXPECT_TRUE(snap::Shows(f.MeaningTex[2], f, meaning[1].left(25), *f.FInfoWriter));
