@@ -9,6 +9,17 @@ GamePicture::GamePicture(const QImage& frame, QWidget* parent) : QWidget(parent)
     setMouseTracking(true);
 }
 
+void GamePicture::FrameChanged()
+{
+    QRegion region(rect());
+    for (QObject* o : children()) {
+        auto* w = qobject_cast<QWidget*>(o);
+        if (w && w->isVisible())
+            region -= w->geometry();
+    }
+    update(region);
+}
+
 void GamePicture::paintEvent(QPaintEvent*)
 {
     QPainter p(this);

@@ -80,15 +80,15 @@ void TForm1::FormCreate()
         if (!FileExists(path))
             continue;
         QFile f(QString::fromStdString(path));
-        if (!f.open(QIODevice::ReadOnly)) {
+        // A file that opens but fails to read counts as one that does not open.
+        if (!f.open(QIODevice::ReadOnly) || f.read(reinterpret_cast<char*>(&Save[n]), sizeof(TSaveRecord)) < 0) {
             // Go on as if there were no saved game for that mode: nothing is lost, the file
             // stays as it is until that mode is saved or cleared.
+            Save[n] = TSaveRecord{};
             unreadableSave_[n] = true;
             ShowMessage(QStringLiteral("「%1」を開けません。このモードは最初から始まります。")
                             .arg(QString::fromStdString("Data/Mode" + std::to_string(n) + ".dat")));
-            continue;
         }
-        f.read(reinterpret_cast<char*>(&Save[n]), sizeof(TSaveRecord));
     }
     // 12. Textures and layout.
     if (std::optional<QImage> bg = DecodeJpegFile(AppDir + "Data/haikei.jpg")) {

@@ -1,10 +1,9 @@
 #include "device.h"
 
-#include <cstring>
-
 void TDGCarad::SetWindowMode(int width, int height)
 {
-    backBuffer_ = QImage(width, height, QImage::Format_ARGB32);
+    // Every pixel the scene writes is opaque, so both buffers can be plain RGB32.
+    backBuffer_ = QImage(width, height, QImage::Format_RGB32);
     backBuffer_.fill(0xFFFFFFFFu);
     front_ = QImage(width, height, QImage::Format_RGB32);
     front_.fill(0xFFFFFFFFu);
@@ -19,10 +18,9 @@ void TDGCarad::ResetDevice()
 
 void TDGCarad::Present()
 {
-    // The frame is opaque; copying the bytes keeps the front image's own buffer.
-    const int bytes = backBuffer_.bytesPerLine();
-    for (int y = 0; y < backBuffer_.height(); ++y)
-        std::memcpy(front_.scanLine(y), backBuffer_.constScanLine(y), size_t(bytes));
+    // Every frame begins by clearing the whole back buffer, so the two buffers can simply
+    // change places.
+    front_.swap(backBuffer_);
     ++presents_;
     if (OnPresent)
         OnPresent(front_);

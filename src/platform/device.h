@@ -17,12 +17,13 @@ public:
     void ResetDevice();
     void BeginScene() {}
     void EndScene() {}
-    // Copies the back buffer into the front image and hands it to OnPresent.
+    // The back buffer becomes the front image, handed to OnPresent; the old front image
+    // is the next back buffer.
     void Present();
 
     int Width() const { return backBuffer_.width(); }
     int Height() const { return backBuffer_.height(); }
-    // ARGB32 rows packed, Width() pixels each.
+    // Opaque 0xFFRRGGBB pixels, rows packed, Width() pixels each.
     uint32_t* BackBuffer() { return reinterpret_cast<uint32_t*>(backBuffer_.bits()); }
     const QImage& FrontImage() const { return front_; }
     int PresentCount() const { return presents_; }

@@ -247,6 +247,7 @@ void TSXScene::Render()
         for (const Quad& q : quads_)
             Draw(q, buffer, w, h);
     }
+    rendered_.swap(quads_);
     quads_.clear();
 }
 

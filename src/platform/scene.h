@@ -32,15 +32,19 @@ public:
 
     int QueuedCount() const { return static_cast<int>(quads_.size()); }
 
-private:
     struct Quad {
         float x, y;
         SpriteVertex v[4];
         const TDGTexture* tex;
     };
+    // What the last Render drew, in order (read by tests).
+    const std::vector<Quad>& LastRendered() const { return rendered_; }
+
+private:
     void Draw(const Quad& q, uint32_t* buffer, int bufW, int bufH);
 
     TDGCarad& device_;
     std::vector<Quad> quads_;
+    std::vector<Quad> rendered_;
     std::vector<int32_t> cols_; // texel column of each pixel column of the quad being drawn
 };

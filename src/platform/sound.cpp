@@ -19,6 +19,9 @@ bool AcquireMixer()
         ++g_mixerUsers;
         return true;
     }
+    // SDL would otherwise take SIGINT and SIGTERM for its own event queue, which nobody
+    // reads here, and the program could no longer be stopped by them.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
         return false;
     // A short buffer keeps the landing and click sounds in step with the picture.

@@ -23,30 +23,52 @@ std::vector<AnsiString> SplitLines(const std::string& text)
     return lines;
 }
 
-std::optional<std::vector<AnsiString>> ReadTextLines(const std::string& fileName)
+namespace {
+template <class File>
+void Tell(std::string* reason, const File& f)
+{
+    if (reason)
+        *reason = f.errorString().toStdString();
+}
+} // namespace
+
+std::optional<std::vector<AnsiString>> ReadTextLines(const std::string& fileName, std::string* reason)
 {
     QFile f(QString::fromStdString(fileName));
-    if (!f.open(QIODevice::ReadOnly))
+    if (!f.open(QIODevice::ReadOnly)) {
+        Tell(reason, f);
         return std::nullopt;
+    }
     const QByteArray bytes = f.readAll();
-    if (f.error() != QFileDevice::NoError)
+    if (f.error() != QFileDevice::NoError) {
+        Tell(reason, f);
         return std::nullopt;
+    }
     return SplitLines(bytes.toStdString());
 }
 
-bool WriteTextLines(const std::string& fileName, const std::vector<AnsiString>& lines)
+bool WriteTextLines(const std::string& fileName, const std::vector<AnsiString>& lines, std::string* reason)
 {
     QSaveFile f(QString::fromStdString(fileName));
-    if (!f.open(QIODevice::WriteOnly))
+    // Unbuffered, so that a disk that takes only part of the text says so before the
+    // old file is replaced.
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        Tell(reason, f);
         return false;
+    }
     std::string out;
     for (const AnsiString& line : lines) {
         out += line;
         out += "\r\n";
     }
     if (f.write(out.data(), qint64(out.size())) != qint64(out.size())) {
+        Tell(reason, f);
         f.cancelWriting();
         return false;
     }
-    return f.commit();
+    if (!f.commit()) {
+        Tell(reason, f);
+        return false;
+    }
+    return true;
 }

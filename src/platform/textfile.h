@@ -9,7 +9,8 @@
 #include <vector>
 
 std::vector<AnsiString> SplitLines(const std::string& text);
-// nullopt when the file cannot be opened or read.
-std::optional<std::vector<AnsiString>> ReadTextLines(const std::string& fileName);
+// nullopt when the file cannot be opened or read; reason, when given, gets the system's words.
+std::optional<std::vector<AnsiString>> ReadTextLines(const std::string& fileName, std::string* reason = nullptr);
 // Replaces the file through a temporary file beside it; false when it cannot be written.
-bool WriteTextLines(const std::string& fileName, const std::vector<AnsiString>& lines);
+bool WriteTextLines(const std::string& fileName, const std::vector<AnsiString>& lines,
+                    std::string* reason = nullptr);

@@ -1,8 +1,108 @@
 #include "form2.h"
 
+#include "ansi.h"
+#include "appdir.h"
+#include "dialogs.h"
+#include "font.h"
+#include "textfile.h"
+
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QShowEvent>
+
 TForm2* Form2 = nullptr;
+
+namespace {
+const QString kEditCaption = QStringLiteral("四文字言葉の追加");
+const char* const kIdiomFile = "追加問題.txt";
+const char* const kHelpFile = "作品について.txt";
+
+QString Path(const std::string& p) { return QString::fromStdString(p); }
+} // namespace
 
 TForm2::TForm2(QWidget* parent) : QDialog(parent)
 {
-    setWindowTitle(QStringLiteral("四文字言葉の追加"));
+    setWindowTitle(kEditCaption);
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    setFixedSize(699, 482);
+
+    Memo1 = new QPlainTextEdit(this);
+    Memo1->setGeometry(8, 8, 681, 466);
+    TFont font;
+    font.Name = QStringLiteral("ＭＳ ゴシック");
+    font.Charset = SHIFTJIS_CHARSET;
+    font.Height = -16;
+    Memo1->setFont(font.ToQFont());
+    Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // With a horizontal scroll bar the lines run on instead of wrapping.
+    Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
+    // One empty line.
+    Memo1->setPlainText(QString());
+}
+
+bool TForm2::EditUse() const { return windowTitle() == kEditCaption; }
+
+void TForm2::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    // A window brought back from the task bar is no new showing.
+    if (event->spontaneous())
+        return;
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+    FormShow(this);
+}
+
+void TForm2::FormShow(QObject*)
+{
+    AppDir = ApplicationExeDir();
+    const bool edit = EditUse();
+    const std::string path = AppDir + (edit ? kIdiomFile : kHelpFile);
+    std::string reason;
+    const auto lines = ReadTextLines(path, &reason);
+    if (!lines) {
+        if (edit) {
+            // Whatever the memo showed before is not the player's file and must never be
+            // written over it: without a file the player starts afresh, and a file that is
+            // there but cannot be read is left alone.
+            Memo1->setPlainText(QString());
+            source_ = QFileInfo::exists(Path(path)) ? Source::Other : Source::NoIdiomFile;
+        }
+        ShowMessage(QStringLiteral("ファイル「%1」を開けません。\r%2").arg(Path(path), QString::fromStdString(reason)));
+        return;
+    }
+    QString text;
+    for (const AnsiString& line : *lines) {
+        text += FromAnsi(line);
+        text += QChar('\n');
+    }
+    Memo1->setPlainText(text);
+    source_ = edit ? Source::IdiomFile : Source::Other;
+}
+
+void TForm2::FormCloseQuery(QObject*, bool& CanClose)
+{
+    if (!EditUse() || source_ == Source::Other)
+        return;
+    const std::string path = AppDir + kIdiomFile;
+    std::string reason;
+    if (!WriteTextLines(path, SplitLines(ToAnsi(Memo1->toPlainText())), &reason)) {
+        ShowMessage(QStringLiteral("ファイル「%1」を作成できません。\r%2").arg(Path(path), QString::fromStdString(reason)));
+        CanClose = false;
+        return;
+    }
+    // From now on the file holds what the memo holds.
+    source_ = Source::IdiomFile;
+}
+
+void TForm2::reject()
+{
+    bool canClose = true;
+    FormCloseQuery(this, canClose);
+    if (canClose)
+        QDialog::reject();
 }

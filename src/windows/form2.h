@@ -1,11 +1,36 @@
 #pragma once
 // The text window: edits the player's idiom file or shows the help text, chosen by its caption.
 #include <QDialog>
+#include <string>
+
+class QPlainTextEdit;
 
 class TForm2 : public QDialog {
     Q_OBJECT
 public:
     explicit TForm2(QWidget* parent = nullptr);
+
+    QPlainTextEdit* Memo1 = nullptr;
+    // The program folder with its trailing "/", taken anew at every showing.
+    std::string AppDir;
+
+    void FormShow(QObject* Sender);
+    // CanClose becomes false when the idiom file cannot be written: the window stays open.
+    void FormCloseQuery(QObject* Sender, bool& CanClose);
+
+    // Exactly this caption edits the idiom file; any other shows the help text.
+    bool EditUse() const;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    // The close box and Esc both come here.
+    void reject() override;
+
+private:
+    // What the memo holds in the edit use decides whether a close may write the file:
+    // only the file's own lines, or a fresh start when there was no file.
+    enum class Source { Other, IdiomFile, NoIdiomFile };
+    Source source_ = Source::Other;
 };
 
 extern TForm2* Form2;

@@ -44,8 +44,8 @@ TEST_P(FontChoice, ConfirmedFaceRendersTheGameTextsAgain)
     h.StartGame(c.mode);
     TForm1& f = h.form();
     // One tile in its answer place, one flying there, the rest on their barrels.
-    ASSERT_TRUE(play::CollectOne(h));
-    const int flying = play::PickWhereItLands(h);
+    ASSERT_TRUE(drive::CollectOne(h));
+    const int flying = drive::PickWhereItLands(h);
     ASSERT_GE(flying, 0);
     ASSERT_TRUE(h.FramesUntil([&] { return f.Tile[flying].Moving == 1; }, 2000));
     h.Frame();
@@ -147,7 +147,7 @@ TEST(Font, CancellingChangesNothing)
     GameHarness h;
     h.StartGame(1);
     TForm1& f = h.form();
-    ASSERT_TRUE(play::CollectOne(h));
+    ASSERT_TRUE(drive::CollectOne(h));
     const TFont dialog = f.FontDialog1;
     const QString face = f.FTileWriter->Font.Name;
     const auto before = snap::Take(h);

@@ -334,7 +334,9 @@ TEST_F(Play, CountdownFallsFromAThousandAfterFortyMilliseconds)
         f.TargetBarrel = 6;
         f.PickEnabled = 0;
         f.Jumper.Moving = 1;
-        f.LastStepTime = h->clock.now + 100000;  // no step tick: nothing lands
+        // No step tick, so nothing lands.
+        f.StepInterval = 1 << 30;
+        f.LastStepTime = h->clock.now;
         h->clock.now = f.LastFrameTime + 20;
         f.PickTime = h->clock.now - c.since;
         h->Idle();
@@ -352,7 +354,8 @@ TEST_F(Play, LateStagePickThatRunsOutIsAMiss)
     f.Misses = 0;
     f.TargetBarrel = 2;
     f.PickEnabled = 0;
-    f.LastStepTime = h->clock.now + 100000;
+    f.StepInterval = 1 << 30;
+    f.LastStepTime = h->clock.now;
     h->clock.now = f.LastFrameTime + 20;
     f.PickTime = h->clock.now - 1041;
     h->sounds.clear();
@@ -387,7 +390,8 @@ TEST_F(Play, RunOutPickBelowTheLateStageWaitsForTheLanding)
     f.Solved = 25;
     f.TargetBarrel = 2;
     f.PickEnabled = 0;
-    f.LastStepTime = h->clock.now + 100000;
+    f.StepInterval = 1 << 30;
+    f.LastStepTime = h->clock.now;
     h->clock.now = f.LastFrameTime + 20;
     f.PickTime = h->clock.now - 3000;
     h->Idle();

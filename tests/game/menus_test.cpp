@@ -78,7 +78,7 @@ void ClearMode1(GameHarness& h)
 {
     Start(h, 1);
     h->Solved = 29;
-    play::AnswerNextFrame(h.form(), 0);
+    drive::AnswerNextFrame(h.form(), 0);
     h.Frame();
     ASSERT_EQ(h->Cleared, 1);
     ASSERT_EQ(h.music.back(), "play");
@@ -90,7 +90,11 @@ QMenu* TopMenu(TMenuItem& item) { return item.Action()->menu<QMenu*>(); }
 
 // --- Opening a top menu -------------------------------------------------------------
 
+namespace {
+
 class TopMenuOpened : public testing::TestWithParam<int> {};
+
+} // namespace
 
 INSTANTIATE_TEST_SUITE_P(Menus, TopMenuOpened, testing::Values(0, 1, 2), [](const auto& info) {
     return std::string(info.param == 0 ? "game" : info.param == 1 ? "settings" : "help");
@@ -101,7 +105,7 @@ TEST_P(TopMenuOpened, PausesARunningGameAndDrawsAFrameAtOnce)
     GameHarness h;
     Start(h, 1);
     TForm1& f = h.form();
-    ASSERT_TRUE(play::CollectOne(h));
+    ASSERT_TRUE(drive::CollectOne(h));
     f.ShowReading[0] = 1;
     h.Frames(2);
     ASSERT_EQ(f.TargetBarrel, -1);
@@ -133,7 +137,7 @@ TEST(Menus, OpeningAMenuWhileATileFliesEnablesThePauseButton)
     GameHarness h;
     Start(h, 1);
     TForm1& f = h.form();
-    const int b = play::PickWhereItLands(h);
+    const int b = drive::PickWhereItLands(h);
     ASSERT_GE(b, 0);
     ASSERT_TRUE(h.FramesUntil([&] { return f.Tile[b].Moving == 1; }, 2000));
     ASSERT_FALSE(f.BtnPause->Enabled());
@@ -148,6 +152,8 @@ TEST(Menus, OpeningAMenuWhileATileFliesEnablesThePauseButton)
     EXPECT_TRUE(h.FramesUntil([&] { return f.AnsCount == 1; }, 200));
 }
 
+namespace {
+
 struct QuietMenuCase {
     const char* name;
     std::function<void(GameHarness&)> setUp;
@@ -156,6 +162,8 @@ struct QuietMenuCase {
 void PrintTo(const QuietMenuCase& c, std::ostream* os) { *os << c.name; }
 
 class QuietMenu : public testing::TestWithParam<QuietMenuCase> {};
+
+} // namespace
 
 TEST_P(QuietMenu, ChangesNothing)
 {
@@ -171,7 +179,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(QuietMenuCase{"pickPending",
                                   [](GameHarness& h) {
                                       Start(h, 1);
-                                      play::Pick(h, play::BarrelWithTile(h.form()));
+                                      drive::Pick(h, drive::BarrelWithTile(h.form()));
                                       ASSERT_GE(h->TargetBarrel, 0);
                                   }},
                     QuietMenuCase{"titlePrompt", [](GameHarness& h) { h.FramesUntil([&] { return h->G1->Enabled(); }); }},
@@ -192,6 +200,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 // --- Switching the mode -------------------------------------------------------------
 
+namespace {
+
 enum class File { None, Saved, Cleared };
 enum class Outcome { Loaded, NewGame, Unchanged };
 
@@ -210,6 +220,8 @@ void PrintTo(const SwitchCase& c, std::ostream* os) { *os << c.name; }
 
 class SwitchMode : public testing::TestWithParam<SwitchCase> {};
 
+} // namespace
+
 TEST_P(SwitchMode, AsksInOrderAndDoesWhatTheAnswersSay)
 {
     const SwitchCase& c = GetParam();
@@ -219,7 +231,7 @@ TEST_P(SwitchMode, AsksInOrderAndDoesWhatTheAnswersSay)
         SavedGameFile(h, to, [&](TSaveRecord& r) { r.Cleared = c.target == File::Cleared ? 1 : 0, r.BestScore = 4321; });
     Start(h, c.from);
     TForm1& f = h.form();
-    ASSERT_TRUE(play::CollectOne(h));
+    ASSERT_TRUE(drive::CollectOne(h));
     f.G1Click();
     if (c.savedFlag) {
         h.dialogs.answers = {mrYes};
@@ -327,6 +339,8 @@ TEST(Menus, SwitchingBetweenTwoSavedGamesSetsTheMissGauge)
 
 // Right after a clear: no save offer, and the clear music stops only once a game of the
 // other mode is taken up.
+namespace {
+
 struct ClearedSwitchCase {
     const char* name;
     File target;
@@ -339,6 +353,8 @@ struct ClearedSwitchCase {
 void PrintTo(const ClearedSwitchCase& c, std::ostream* os) { *os << c.name; }
 
 class SwitchAfterAClear : public testing::TestWithParam<ClearedSwitchCase> {};
+
+} // namespace
 
 TEST_P(SwitchAfterAClear, MusicStopsOnlyWhenAGameIsTakenUp)
 {
@@ -396,7 +412,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 // --- New games ----------------------------------------------------------------------
 
+namespace {
+
 class NewGame : public testing::TestWithParam<int> {};
+
+} // namespace
 
 INSTANTIATE_TEST_SUITE_P(Menus, NewGame, testing::Values(0, 1),
                          [](const auto& info) { return "mode" + std::to_string(info.param); });
@@ -409,7 +429,7 @@ TEST_P(NewGame, StartsTheModeAtZeroWithItsBestScore)
     SavedGameFile(h, mode, [](TSaveRecord& r) { r.Cleared = 1, r.BestScore = 4321; });
     Start(h, 1 - mode);
     TForm1& f = h.form();
-    ASSERT_TRUE(play::CollectOne(h));
+    ASSERT_TRUE(drive::CollectOne(h));
     f.Solved = 12;
     f.Wrong = 3;
     f.Score = 5000;
@@ -475,7 +495,7 @@ TEST_P(NewGame, StartsTheModeAtZeroWithItsBestScore)
     EXPECT_EQ(f.Jumper.Moving, 1);
     EXPECT_EQ(f.AnsCount, 0);
     EXPECT_FALSE(snap::Same(f.CurSrcIdx, before.CurSrcIdx));
-    EXPECT_TRUE(play::CollectOne(h));
+    EXPECT_TRUE(drive::CollectOne(h));
 }
 
 TEST(Menus, NewGameOnTheTitleScreenHidesOnlyTheBanner)
@@ -511,7 +531,7 @@ TEST(Menus, TheLastTileOfTheOldRoundCountsNothingInTheNewGame)
     // The round's eighth character, picked in flight.
     f.AnsCount = 7;
     f.AnsBarrel[0] = f.AnsBarrel[1] = f.AnsBarrel[2] = 0;
-    const int b = play::PickWhereItLands(h);
+    const int b = drive::PickWhereItLands(h);
     ASSERT_GE(b, 0);
     ASSERT_TRUE(h.FramesUntil([&] { return f.Tile[b].Moving == 1; }, 2000));
     ASSERT_EQ(f.Jumper.Moving, 0);
@@ -532,7 +552,7 @@ TEST(Menus, TheLastTileOfTheOldRoundCountsNothingInTheNewGame)
     EXPECT_TRUE(f.BtnRight->Enabled());
     f.BtnRight->Widget()->click();
     EXPECT_EQ(f.AnsCount, 0);
-    EXPECT_TRUE(play::CollectOne(h));
+    EXPECT_TRUE(drive::CollectOne(h));
 }
 
 // Paused by the menu, saved, and continued in the next run with "再開".
@@ -541,7 +561,7 @@ TEST(Menus, PausedGameSavedAndContinuedWithResume)
     GameHarness h;
     Start(h, 1);
     TForm1& f = h.form();
-    ASSERT_TRUE(play::CollectOne(h));
+    ASSERT_TRUE(drive::CollectOne(h));
     f.G1Click();
     h.dialogs.answers = {mrYes};
     f.S2Click();
@@ -565,7 +585,7 @@ TEST(Menus, PausedGameSavedAndContinuedWithResume)
     EXPECT_EQ(g.Waiting, 0);
     EXPECT_EQ(g.SavedFlag, 0);
     EXPECT_EQ(g.Jumper.Moving, 1);
-    ASSERT_TRUE(play::CollectOne(h));
+    ASSERT_TRUE(drive::CollectOne(h));
     EXPECT_EQ(g.AnsCount, saved.AnsCount + 1);
 }
 
@@ -598,7 +618,7 @@ TEST(Menus, SpeechItemTogglesWhatIsSpoken)
     EXPECT_FALSE(f.MenuTalk->Checked());
     const size_t spoken = h.launcher.commands.size();
     f.BtnHintClick();
-    play::AnswerNextFrame(f, 0);
+    drive::AnswerNextFrame(f, 0);
     h.Frame();
     ASSERT_EQ(f.Solved, 1);
     EXPECT_EQ(h.launcher.commands.size(), spoken);
@@ -637,5 +657,4 @@ TEST(Menus, TextAndVersionWindowsAreShownModally)
             EXPECT_EQ(title, c.title);
         }
     }
-    EXPECT_TRUE(h.dialogs.told.empty());
 }

@@ -141,7 +141,7 @@ TEST_P(SaveLoad, SaveThenLoadGivesBackTheGame)
     GameHarness h;
     Start(h, mode);
     TForm1& f = h.form();
-    ASSERT_TRUE(play::CollectOne(h));
+    ASSERT_TRUE(drive::CollectOne(h));
     h.Frames(5);
     f.G1Click();
     ASSERT_EQ(f.Paused, 1);
@@ -153,7 +153,7 @@ TEST_P(SaveLoad, SaveThenLoadGivesBackTheGame)
 
     // Play on: resume, collect another tile, and pause again.
     f.BtnPauseClick();
-    ASSERT_TRUE(play::CollectOne(h));
+    ASSERT_TRUE(drive::CollectOne(h));
     h.Frames(3);
     ASSERT_NE(f.AnsCount, saved.AnsCount);
     ASSERT_TRUE(f.LoadGame(mode));
@@ -176,7 +176,7 @@ TEST_P(SaveLoad, SaveThenLoadGivesBackTheGame)
     f.BtnPauseClick();
     for (int i = 0; i < 8; ++i)
         EXPECT_EQ(f.Tile[i].Visible, saved.SavedTileVisible[i]);
-    ASSERT_TRUE(play::CollectOne(h));
+    ASSERT_TRUE(drive::CollectOne(h));
 }
 
 TEST_P(SaveLoad, SavingChangesNothingInTheGame)
@@ -186,9 +186,9 @@ TEST_P(SaveLoad, SavingChangesNothingInTheGame)
     Start(h, mode);
     TForm1& f = h.form();
     // A pick pending, a user idiom as question 1: the game goes on while it is saved.
-    ASSERT_TRUE(play::CollectOne(h));
-    const int b = play::BarrelWithTile(f);
-    play::Pick(h, b);
+    ASSERT_TRUE(drive::CollectOne(h));
+    const int b = drive::BarrelWithTile(f);
+    drive::Pick(h, b);
     ASSERT_EQ(f.TargetBarrel, b);
     f.CurSrcIdx[1] = -1;
     const auto before = snap::Take(h);
@@ -233,6 +233,8 @@ TEST_P(SaveLoad, ReservedBytesAndFieldsOfTheOtherModeKeepTheImage)
 }
 
 // What loading builds from the record beyond copying it.
+namespace {
+
 struct DerivedCase {
     const char* name;
     int mode;
@@ -244,6 +246,8 @@ struct DerivedCase {
 void PrintTo(const DerivedCase& c, std::ostream* os) { *os << c.name; }
 
 class LoadDerives : public testing::TestWithParam<DerivedCase> {};
+
+} // namespace
 
 TEST_P(LoadDerives, WhatTheRecordImplies)
 {
@@ -542,6 +546,8 @@ TEST(SaveLoad, BuiltInQuestionWritesNothingToTheIniFile)
 }
 
 // What "Data/tuika.ini" gives question 1 of a record that names a user idiom.
+namespace {
+
 struct IniCase {
     const char* name;
     std::string ini;  // empty: no file
@@ -551,6 +557,8 @@ struct IniCase {
 void PrintTo(const IniCase& c, std::ostream* os) { *os << c.name; }
 
 class UserIdiomFromIni : public testing::TestWithParam<IniCase> {};
+
+} // namespace
 
 TEST_P(UserIdiomFromIni, FourCharactersOrTheDefaults)
 {
@@ -607,6 +615,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // Records the game cannot have written: refused, nothing changes, the player is told.
+namespace {
+
 struct DamageCase {
     const char* name;
     int mode;
@@ -616,6 +626,8 @@ struct DamageCase {
 void PrintTo(const DamageCase& c, std::ostream* os) { *os << c.name; }
 
 class DamagedRecord : public testing::TestWithParam<DamageCase> {};
+
+} // namespace
 
 TEST_P(DamagedRecord, IsNotLoaded)
 {
@@ -758,6 +770,8 @@ TEST(SaveLoad, DamagedFileAtTheTitlePromptStartsAfresh)
 }
 
 // A save that fails leaves the image as it was and the game unsaved; the player reads why.
+namespace {
+
 struct FailCase {
     const char* name;
     bool userIdiom;       // question 0 is a user idiom
@@ -767,9 +781,11 @@ struct FailCase {
 
 void PrintTo(const FailCase& c, std::ostream* os) { *os << c.name; }
 
-class FailedSave : public testing::TestWithParam<FailCase> {};
+class SaveFailure : public testing::TestWithParam<FailCase> {};
 
-TEST_P(FailedSave, KeepsTheImageAndSavedFlagClear)
+} // namespace
+
+TEST_P(SaveFailure, KeepsTheImageAndSavedFlagClear)
 {
     const FailCase& c = GetParam();
     GameHarness h;
@@ -786,7 +802,7 @@ TEST_P(FailedSave, KeepsTheImageAndSavedFlagClear)
     }
     TSaveRecord image = MakeRecord(f, 1);
     f.Save[1] = image;
-    ASSERT_TRUE(play::CollectOne(h));
+    ASSERT_TRUE(drive::CollectOne(h));
     f.G1Click();
 
     h.dialogs.answers = {mrYes};
@@ -818,7 +834,7 @@ TEST_P(FailedSave, KeepsTheImageAndSavedFlagClear)
     f.BtnPauseClick();
     f.Solved = 29;
     f.Score = 99999;
-    play::AnswerNextFrame(f, 1);
+    drive::AnswerNextFrame(f, 1);
     h.Frame();
     ASSERT_EQ(f.Cleared, 1);
     TSaveRecord cleared = image;
@@ -827,7 +843,7 @@ TEST_P(FailedSave, KeepsTheImageAndSavedFlagClear)
     EXPECT_EQ(ReadFile(SaveFileName(h, 1)), Bytes(cleared));
 }
 
-INSTANTIATE_TEST_SUITE_P(SaveLoad, FailedSave,
+INSTANTIATE_TEST_SUITE_P(SaveLoad, SaveFailure,
                          testing::Values(FailCase{"iniFile", true, true, false},
                                          FailCase{"recordFile", false, false, true},
                                          FailCase{"recordFileAfterTheIniFile", true, false, true}),
@@ -882,6 +898,8 @@ TEST(SaveLoad, AnsweringNoLeavesTheCloseQuestionToBeAsked)
 
 // --- The close question -------------------------------------------------------------
 
+namespace {
+
 struct QuietCloseCase {
     const char* name;
     std::function<void(GameHarness&)> setUp;
@@ -890,6 +908,8 @@ struct QuietCloseCase {
 void PrintTo(const QuietCloseCase& c, std::ostream* os) { *os << c.name; }
 
 class QuietClose : public testing::TestWithParam<QuietCloseCase> {};
+
+} // namespace
 
 TEST_P(QuietClose, NoQuestion)
 {
@@ -921,7 +941,7 @@ INSTANTIATE_TEST_SUITE_P(
                                    [](GameHarness& h) {
                                        Start(h, 1);
                                        h->Solved = 29;
-                                       play::AnswerNextFrame(h.form(), 0);
+                                       drive::AnswerNextFrame(h.form(), 0);
                                        h.Frame();
                                        EXPECT_EQ(h->Cleared, 1);
                                        fs::remove(h.dir() + "Data/Mode1.dat");
@@ -935,9 +955,9 @@ TEST(SaveLoad, CloseQuestionPausesARunningGameFirst)
     GameHarness h;
     Start(h, 1);
     TForm1& f = h.form();
-    ASSERT_TRUE(play::CollectOne(h));
-    const int b = play::BarrelWithTile(f);
-    play::Pick(h, b);
+    ASSERT_TRUE(drive::CollectOne(h));
+    const int b = drive::BarrelWithTile(f);
+    drive::Pick(h, b);
     ASSERT_EQ(f.TargetBarrel, b);
     f.ShowMeaning[1] = 1;
     f.ShowReading[0] = 1;
@@ -1011,7 +1031,7 @@ TEST(SaveLoad, YesAtTheCloseSavesAndTheNextRunContinuesPaused)
     GameHarness h;
     Start(h, 0);
     TForm1& f = h.form();
-    ASSERT_TRUE(play::CollectOne(h));
+    ASSERT_TRUE(drive::CollectOne(h));
     h.Frames(3);
     ASSERT_EQ(f.Jumper.Moving, 1);
     h.dialogs.answers = {mrYes};
@@ -1052,7 +1072,7 @@ TEST(SaveLoad, YesAtTheCloseSavesAndTheNextRunContinuesPaused)
     for (int i = 0; i < 8; ++i)
         EXPECT_EQ(g.Tile[i].Visible, saved.SavedTileVisible[i]);
     EXPECT_EQ(g.ShowReading[0] + g.ShowReading[1], saved.ShowReading[0] + saved.ShowReading[1]);
-    ASSERT_TRUE(play::CollectOne(h));
+    ASSERT_TRUE(drive::CollectOne(h));
     EXPECT_EQ(g.AnsCount, saved.AnsCount + 1);
 }
 

@@ -270,7 +270,7 @@ inline TSaveRecord MakeRecord(const TForm1& f, int mode)
 
 } // namespace snap
 
-namespace play {
+namespace drive {
 
 // The first barrel that carries its tile, other than `notThis`.
 inline int BarrelWithTile(const TForm1& f, int notThis = -1)
@@ -337,7 +337,7 @@ inline void AnswerNextFrame(TForm1& f, int k, bool right = true)
     f.AnsCheckDone = 0;
 }
 
-} // namespace play
+} // namespace drive
 
 // Readable failure messages for texts.
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }

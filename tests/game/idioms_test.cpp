@@ -1,0 +1,334 @@
+// The player's idiom file "追加問題.txt", read at start-up, and the file we ship.
+#include "harness.h"
+
+#include "textfile.h"
+
+#include <QFile>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <random>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const kUserFile = "追加問題.txt";
+
+struct Entry {
+    QString idiom, meaning, reading;
+    bool operator==(const Entry&) const = default;
+};
+
+void PrintTo(const Entry& e, std::ostream* os)
+{
+    *os << "{" << e.idiom.toStdString() << " / " << e.meaning.toStdString() << " / " << e.reading.toStdString()
+        << "}";
+}
+
+void WriteBytes(const std::string& path, const std::string& bytes)
+{
+    QFile f(QString::fromStdString(path));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes.data(), qint64(bytes.size()));
+}
+
+std::string ReadBytes(const std::string& path)
+{
+    QFile f(QString::fromStdString(path));
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return f.readAll().toStdString();
+}
+
+// Header lines that would pass as records, so that reading them shows.
+std::vector<QString> Header(int lines) { return std::vector<QString>(size_t(lines), QStringLiteral("見出見出")); }
+
+std::string FileBytes(const std::vector<QString>& lines, const std::string& eol, bool finalBreak)
+{
+    std::string out;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        out += ToAnsi(lines[i]);
+        if (i + 1 < lines.size() || finalBreak)
+            out += eol;
+    }
+    return out;
+}
+
+std::vector<Entry> UserEntries(const TForm1& f)
+{
+    std::vector<Entry> out;
+    for (size_t i = 0; i < f.UserIdioms.size() && i < f.UserMeanings.size() && i < f.UserReadings.size(); ++i)
+        out.push_back({f.UserIdioms[i], f.UserMeanings[i], f.UserReadings[i]});
+    return out;
+}
+
+// What every load leaves: four tables of UserCount entries, nothing asked yet.
+void ExpectFreshUserTables(const TForm1& f, size_t count)
+{
+    EXPECT_EQ(f.UserCount, int32_t(count));
+    EXPECT_EQ(f.UserIdioms.size(), count);
+    EXPECT_EQ(f.UserMeanings.size(), count);
+    EXPECT_EQ(f.UserReadings.size(), count);
+    EXPECT_EQ(f.UsedUser.size(), count);
+    EXPECT_EQ(f.UsedUserCount, 0);
+    for (uint8_t used : f.UsedUser)
+        EXPECT_EQ(used, 0);
+}
+
+HarnessOptions WithUserFile(std::string bytes)
+{
+    HarnessOptions o;
+    o.prepare = [bytes = std::move(bytes)](const std::string& dir) { WriteBytes(dir + kUserFile, bytes); };
+    return o;
+}
+
+const Entry A{QStringLiteral("一二三四"), QStringLiteral("数の始まり"), QStringLiteral("いちにさんし")};
+const Entry B{QStringLiteral("甲乙丙丁"), QStringLiteral("順番の名前"), QStringLiteral("こうおつへいてい")};
+
+std::vector<QString> Lines(std::initializer_list<Entry> entries)
+{
+    std::vector<QString> out;
+    for (const Entry& e : entries)
+        out.insert(out.end(), {e.idiom, e.meaning, e.reading});
+    return out;
+}
+
+struct UserFileCase {
+    const char* name;
+    std::vector<QString> body; // the lines after the header
+    std::vector<Entry> expected;
+    int headerLines = 15;
+    std::string eol = "\r\n";
+    bool finalBreak = true;
+};
+
+void PrintTo(const UserFileCase& c, std::ostream* os) { *os << c.name; }
+
+std::vector<UserFileCase> UserFileCases()
+{
+    const QString kanji4 = QStringLiteral("一二三四");
+    const QString long60 = QString(60, QChar(u'長'));
+    const std::vector<QString> grid = {QStringLiteral("一二三四"), QStringLiteral("五六七八"),
+                                       QStringLiteral("九十百千"), QStringLiteral("甲乙丙丁"),
+                                       QStringLiteral("春夏秋冬"), QStringLiteral("東西南北")};
+    auto entry = [&](int a, int b, int c) { return Entry{grid[size_t(a)], grid[size_t(b)], grid[size_t(c)]}; };
+    std::vector<UserFileCase> cases = {
+        {"HeaderOnly", {}, {}},
+        {"SeventeenLinesIdiomAndMeaning", {A.idiom, A.meaning}, {}},
+        {"EighteenLinesOneRecord", Lines({A}), {A}},
+        {"NineteenLinesLastIgnored", {A.idiom, A.meaning, A.reading, B.idiom}, {A}},
+        {"TwentyLinesLastTwoIgnored", {A.idiom, A.meaning, A.reading, B.idiom, B.meaning}, {A}},
+        {"RecordsKeepFileOrder", Lines({B, A}), {B, A}},
+        {"RepeatedRecordTakenTwice", Lines({A, A}), {A, A}},
+        {"ThreeCharacterIdiomSkipped", {QStringLiteral("一二三"), A.meaning, A.reading, B.idiom, B.meaning, B.reading},
+         {B}},
+        {"FiveCharacterIdiomSkipped",
+         {QStringLiteral("一二三四五"), A.meaning, A.reading, B.idiom, B.meaning, B.reading},
+         {B}},
+        // Lengths count characters after conversion, not bytes: "一二" is four bytes.
+        {"TwoKanjiInFourBytesSkipped", {QStringLiteral("一二"), A.meaning, A.reading, B.idiom, B.meaning, B.reading},
+         {B}},
+        {"HalfWidthCharactersCountOne",
+         {QStringLiteral("ｱｲｳｴ"), QStringLiteral("半角カナ"), QStringLiteral("あいうえ"), QStringLiteral("Ab四c"),
+          QStringLiteral("混じり"), QStringLiteral("Yomi")},
+         {{QStringLiteral("ｱｲｳｴ"), QStringLiteral("半角カナ"), QStringLiteral("あいうえ")},
+          {QStringLiteral("Ab四c"), QStringLiteral("混じり"), QStringLiteral("Yomi")}}},
+        {"AnyLengthOfMeaningAnyReading", {kanji4, long60, QStringLiteral("ヨミ 123")},
+         {{kanji4, long60, QStringLiteral("ヨミ 123")}}},
+        // The empty line pushes B one line down: ["", B.idiom, B.meaning] fails, then B's
+        // reading is judged as an idiom, C's idiom as a meaning, C's meaning as a reading.
+        {"EmptyLineShiftsGrouping",
+         {A.idiom, A.meaning, A.reading, QString(), B.idiom, B.meaning, QStringLiteral("よみよみ"),
+          QStringLiteral("春夏秋冬"), QStringLiteral("四季"), QStringLiteral("しゅんかしゅうとう")},
+         {A, {QStringLiteral("よみよみ"), QStringLiteral("春夏秋冬"), QStringLiteral("四季")}}},
+        {"LoneBlanksAndEmptyLinesReject",
+         {kanji4, QStringLiteral(" "), A.reading,  //
+          kanji4, QStringLiteral("　"), A.reading, //
+          kanji4, QString(), A.reading,            //
+          kanji4, A.meaning, QStringLiteral(" "),  //
+          kanji4, A.meaning, QStringLiteral("　"), //
+          kanji4, A.meaning, QString(),            //
+          B.idiom, B.meaning, B.reading},
+         {B}},
+        {"OtherBlanksTakenUnchanged",
+         {kanji4, QStringLiteral("  "), A.reading,                      //
+          kanji4, QStringLiteral("　　"), A.reading,                    //
+          kanji4, QStringLiteral(" 意味 "), QStringLiteral("　よみ"),   //
+          QStringLiteral("    "), A.meaning, A.reading,                 //
+          QStringLiteral("　　　　"), QStringLiteral(" \t"), A.reading, //
+          QStringLiteral(" 一二三"), A.meaning, A.reading},
+         {{kanji4, QStringLiteral("  "), A.reading},
+          {kanji4, QStringLiteral("　　"), A.reading},
+          {kanji4, QStringLiteral(" 意味 "), QStringLiteral("　よみ")},
+          {QStringLiteral("    "), A.meaning, A.reading},
+          {QStringLiteral("　　　　"), QStringLiteral(" \t"), A.reading},
+          {QStringLiteral(" 一二三"), A.meaning, A.reading}}},
+        {"BuiltinIdiomIsAUserEntryOfItsOwn",
+         {QStringLiteral("一石二鳥"), QStringLiteral("自分の意味"), QStringLiteral("じぶんのよみ")},
+         {{QStringLiteral("一石二鳥"), QStringLiteral("自分の意味"), QStringLiteral("じぶんのよみ")}}},
+        {"LineEndCR", Lines({A, B}), {A, B}, 15, "\r"},
+        {"LineEndLF", Lines({A, B}), {A, B}, 15, "\n"},
+        {"LineEndCRLF", Lines({A, B}), {A, B}, 15, "\r\n"},
+        {"NoFinalBreakCR", Lines({A, B}), {A, B}, 15, "\r", false},
+        {"NoFinalBreakLF", Lines({A, B}), {A, B}, 15, "\n", false},
+        {"NoFinalBreakCRLF", Lines({A, B}), {A, B}, 15, "\r\n", false},
+        // A second break at the end is one more (empty) line, left over after the records.
+        {"ExtraEmptyLastLine", {A.idiom, A.meaning, A.reading, QString()}, {A}},
+        {"HeaderOf15", grid, {entry(0, 1, 2), entry(3, 4, 5)}},
+        {"HeaderOf14ShiftsUp", grid, {entry(1, 2, 3)}, 14},
+        {"HeaderOf16ShiftsDown", grid, {{QStringLiteral("見出見出"), grid[0], grid[1]}, entry(2, 3, 4)}, 16},
+    };
+    return cases;
+}
+
+class UserFileFormat : public ::testing::TestWithParam<UserFileCase> {};
+
+TEST_P(UserFileFormat, ReadAtStartUp)
+{
+    const UserFileCase& c = GetParam();
+    std::vector<QString> lines = Header(c.headerLines);
+    lines.insert(lines.end(), c.body.begin(), c.body.end());
+    GameHarness h(WithUserFile(FileBytes(lines, c.eol, c.finalBreak)));
+    EXPECT_EQ(UserEntries(h.form()), c.expected);
+    ExpectFreshUserTables(h.form(), c.expected.size());
+    // A well-formed file is no reason to tell the player anything.
+    EXPECT_TRUE(h.dialogs.told.empty());
+    // The built-in table stays as it is, whatever the file repeats.
+    EXPECT_EQ(h->Idioms[118], QStringLiteral("一石二鳥"));
+    EXPECT_EQ(h->Readings[118], QStringLiteral("いっせきにちょう"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Idioms, UserFileFormat, ::testing::ValuesIn(UserFileCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(UserIdioms, NoFileMeansNoUserIdioms)
+{
+    GameHarness h;
+    ASSERT_FALSE(fs::exists(h.dir() + kUserFile));
+    ExpectFreshUserTables(h.form(), 0);
+    EXPECT_TRUE(h.dialogs.told.empty());
+    EXPECT_EQ(h->Idioms[0], QStringLiteral("挙措進退"));
+    EXPECT_EQ(h->Idioms[169], QStringLiteral("晴耕雨読"));
+}
+
+TEST(UserIdioms, EmptyFileMeansNoUserIdioms)
+{
+    GameHarness h(WithUserFile(""));
+    ExpectFreshUserTables(h.form(), 0);
+    EXPECT_TRUE(h.dialogs.told.empty());
+}
+
+// Damaged bytes (no line structure, NULs, stray lead bytes) are read like any text.
+TEST(UserIdioms, GarbageBytesNeverCrash)
+{
+    for (uint32_t seed : {1u, 2u, 3u}) {
+        SCOPED_TRACE(seed);
+        std::mt19937 gen(seed);
+        std::string bytes(4096, '\0');
+        for (char& c : bytes)
+            c = char(gen() % 5 == 0 ? (gen() % 2 ? '\r' : '\n') : gen());
+        GameHarness h(WithUserFile(bytes));
+        const size_t n = h->UserIdioms.size();
+        ExpectFreshUserTables(h.form(), n);
+        for (const QString& idiom : h->UserIdioms)
+            EXPECT_EQ(idiom.size(), 4);
+        h.StartGame(0);
+        for (const TSprite& t : h->Tile)
+            EXPECT_EQ(t.Visible, 1);
+    }
+}
+
+// A file that exists but cannot be read: the start-up goes on without user idioms and
+// says so; the round plays from the built-in table.
+struct UnreadableCase {
+    const char* name;
+    std::function<void(const std::string& path)> make;
+    // Whether the game really cannot read it here (a chmod does not stop root).
+    std::function<bool(const std::string& path)> effective;
+};
+
+void PrintTo(const UnreadableCase& c, std::ostream* os) { *os << c.name; }
+
+class UnreadableUserFile : public ::testing::TestWithParam<UnreadableCase> {};
+
+TEST_P(UnreadableUserFile, StartUpGoesOnAndThePlayerIsTold)
+{
+    const UnreadableCase& c = GetParam();
+    bool effective = true;
+    HarnessOptions o;
+    o.prepare = [&](const std::string& dir) {
+        c.make(dir + kUserFile);
+        effective = c.effective(dir + kUserFile);
+    };
+    GameHarness h(o);
+    if (!effective)
+        GTEST_SKIP() << "the file stays readable for this user";
+    ExpectFreshUserTables(h.form(), 0);
+    ASSERT_EQ(h.dialogs.told.size(), 1u);
+    EXPECT_TRUE(h.dialogs.told[0].contains(QStringLiteral("追加問題.txt"))) << h.dialogs.told[0].toStdString();
+    EXPECT_TRUE(h->StartupDone());
+    h.StartGame(0);
+    EXPECT_EQ(h->Waiting, 0);
+    for (int k = 0; k < 2; ++k)
+        EXPECT_GE(h->CurSrcIdx[k], 0);
+    for (const TSprite& t : h->Tile)
+        EXPECT_EQ(t.Visible, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Idioms, UnreadableUserFile,
+    ::testing::Values(
+        UnreadableCase{"NoPermission",
+                       [](const std::string& p) {
+                           WriteBytes(p, FileBytes(Header(15), "\r\n", true) + ToAnsi(A.idiom) + "\r\n" +
+                                             ToAnsi(A.meaning) + "\r\n" + ToAnsi(A.reading) + "\r\n");
+                           fs::permissions(p, fs::perms::none);
+                       },
+                       [](const std::string& p) { return !ReadTextLines(p).has_value(); }},
+        // A regular file whose read fails (address 0 is never mapped), for root too.
+        UnreadableCase{"ReadFails", [](const std::string& p) { fs::create_symlink("/proc/self/mem", p); },
+                       [](const std::string& p) { return !ReadTextLines(p).has_value(); }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A folder of that name is no file: as if there were none.
+TEST(UserIdioms, FolderOfThatNameCountsAsNoFile)
+{
+    HarnessOptions o;
+    o.prepare = [](const std::string& dir) { fs::create_directory(dir + kUserFile); };
+    GameHarness h(o);
+    ExpectFreshUserTables(h.form(), 0);
+    EXPECT_TRUE(h.dialogs.told.empty());
+    h.StartGame(0);
+    EXPECT_EQ(h->Waiting, 0);
+}
+
+// The file beside the executable explains the format in its 15 header lines and holds no
+// record; a record added below the header is the first user idiom.
+TEST(UserIdioms, ShippedFileIsAHeaderOfFifteenLines)
+{
+    const std::string shipped = BuiltDataDir() + "/../" + kUserFile;
+    const std::string bytes = ReadBytes(shipped);
+    ASSERT_FALSE(bytes.empty()) << shipped;
+
+    // Code page 932, CR LF after every line, the last included, and nothing else.
+    const std::vector<AnsiString> lines = SplitLines(bytes);
+    ASSERT_EQ(lines.size(), 15u);
+    std::string rebuilt;
+    for (const AnsiString& l : lines) {
+        EXPECT_EQ(FromAnsi(l).indexOf(QChar(0xFFFD)), -1) << l;
+        rebuilt += l + "\r\n";
+    }
+    EXPECT_EQ(rebuilt, bytes);
+    EXPECT_TRUE(FromAnsi(lines[0]).contains(QStringLiteral("追加問題")));
+
+    {
+        GameHarness h(WithUserFile(bytes));
+        ExpectFreshUserTables(h.form(), 0);
+        EXPECT_TRUE(h.dialogs.told.empty());
+    }
+    GameHarness h(WithUserFile(bytes + ToAnsi(A.idiom) + "\r\n" + ToAnsi(A.meaning) + "\r\n" + ToAnsi(A.reading) +
+                               "\r\n"));
+    EXPECT_EQ(UserEntries(h.form()), std::vector<Entry>{A});
+}
+
+} // namespace

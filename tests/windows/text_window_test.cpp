@@ -1,0 +1,349 @@
+// The text window: the player's idiom file in and out of the memo, the help text never
+// written, and the failures of reading and writing.
+#include "harness.h"
+#include "windows_util.h"
+
+#include "form2.h"
+
+#include "ansi.h"
+#include "appdir.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QPlainTextEdit>
+#include <QTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const QString kEdit = QStringLiteral("四文字言葉の追加");
+const QString kHelp = QStringLiteral("作品について");
+
+std::string Cp932(const char* utf8) { return ToAnsi(QString::fromUtf8(utf8)); }
+
+class TextWindow : public testing::Test {
+protected:
+    GameHarness h;
+
+    std::string IdiomPath() const { return h.dir() + "追加問題.txt"; }
+    std::string HelpPath() const { return h.dir() + "作品について.txt"; }
+    // As the menu items do, but without the modal loop.
+    void Show(const QString& caption)
+    {
+        Form2->setWindowTitle(caption);
+        Form2->open();
+    }
+    // The close box; true when the window closed.
+    bool Close()
+    {
+        Form2->close();
+        return !Form2->isVisible();
+    }
+    QString Memo() const { return Form2->Memo1->toPlainText(); }
+    // Key presses carrying the characters, as an input method delivers Japanese text.
+    void Type(const QString& text)
+    {
+        Form2->Memo1->moveCursor(QTextCursor::End);
+        for (QChar c : text) {
+            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(Form2->Memo1, &press);
+        }
+    }
+    // Files left beside the idiom file by a write (a temporary file not renamed).
+    int StrayFiles() const
+    {
+        int n = 0;
+        for (const auto& e : fs::directory_iterator(h.dir())) {
+            const std::string name = e.path().filename().string();
+            n += name != "追加問題.txt" && name.rfind("追加問題.txt", 0) == 0;
+        }
+        return n;
+    }
+};
+
+TEST_F(TextWindow, IsBuiltAsItsFormDescriptionSays)
+{
+    EXPECT_EQ(Form2->windowTitle(), kEdit);
+    EXPECT_EQ(Form2->minimumSize(), QSize(699, 482));
+    EXPECT_EQ(Form2->maximumSize(), QSize(699, 482));
+    EXPECT_TRUE(Form2->windowFlags() & Qt::WindowMinimizeButtonHint);
+    EXPECT_FALSE(Form2->windowFlags() & Qt::WindowMaximizeButtonHint);
+    QPlainTextEdit* memo = Form2->Memo1;
+    EXPECT_EQ(memo->geometry(), QRect(8, 8, 681, 466));
+    EXPECT_EQ(memo->font().family(), QStringLiteral("IPAGothic"));
+    EXPECT_EQ(memo->font().pixelSize(), 16);
+    EXPECT_EQ(memo->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    EXPECT_EQ(memo->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    EXPECT_FALSE(memo->isReadOnly());
+    // One empty line.
+    EXPECT_EQ(memo->blockCount(), 1);
+    EXPECT_EQ(Memo(), QString());
+}
+
+// Whatever line ends the file has, opening and closing the editor writes it back with CR LF
+// after every line, the last included; empty lines stay.
+TEST_F(TextWindow, EditRoundTripWritesCrLfAfterEveryLine)
+{
+    struct Case {
+        const char* name;
+        std::string file;
+        QString memo;
+        std::string written;
+    };
+    const Case cases[] = {
+        {"mixed line ends", Cp932("一石二鳥\rいっせき\nにちょう\r\n末尾"),
+         QStringLiteral("一石二鳥\nいっせき\nにちょう\n末尾\n"), Cp932("一石二鳥\r\nいっせき\r\nにちょう\r\n末尾\r\n")},
+        {"final break starts no line", "a\r\nb\r\n", QStringLiteral("a\nb\n"), "a\r\nb\r\n"},
+        {"lone CR at the end", "a\r", QStringLiteral("a\n"), "a\r\n"},
+        {"empty lines stay", "\r\n\n\rx\n\n", QStringLiteral("\n\n\nx\n\n"), "\r\n\r\n\r\nx\r\n\r\n"},
+        {"empty file", "", QString(), ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteBytes(IdiomPath(), c.file);
+        Show(kEdit);
+        EXPECT_EQ(Memo(), c.memo);
+        ASSERT_TRUE(Close());
+        EXPECT_EQ(ReadBytes(IdiomPath()), c.written);
+    }
+    EXPECT_TRUE(h.dialogs.told.empty());
+}
+
+TEST_F(TextWindow, WhatThePlayerTypesIsSavedAtClose)
+{
+    WriteBytes(IdiomPath(), Cp932("見出し\r\n"));
+    Show(kEdit);
+    Type(QStringLiteral("一期一会"));
+    QTest::keyClick(Form2->Memo1, Qt::Key_Return);
+    Type(QStringLiteral("一生に一度の出会い"));
+    ASSERT_TRUE(Close());
+    EXPECT_EQ(ReadBytes(IdiomPath()), Cp932("見出し\r\n一期一会\r\n一生に一度の出会い\r\n"));
+    EXPECT_EQ(StrayFiles(), 0);
+}
+
+TEST_F(TextWindow, EmptyMemoWritesAnEmptyFile)
+{
+    WriteBytes(IdiomPath(), Cp932("一石二鳥\r\n"));
+    Show(kEdit);
+    Form2->Memo1->clear();
+    ASSERT_TRUE(Close());
+    EXPECT_EQ(ReadBytes(IdiomPath()), "");
+}
+
+// Every caption but exactly the editor's shows the help text, and nothing typed there is
+// ever written, neither to the help file nor to the idiom file.
+TEST_F(TextWindow, HelpTextIsNeverWritten)
+{
+    const std::string help = Cp932("遊び方\r\n説明\n");
+    const std::string idioms = Cp932("自分の熟語\r\n");
+    WriteBytes(HelpPath(), help);
+    WriteBytes(IdiomPath(), idioms);
+    const auto helpTime = fs::last_write_time(HelpPath());
+    for (const QString& caption : {kHelp, QString(), kEdit + QChar(' '), QStringLiteral("四文字言葉"),
+                                   QStringLiteral("四文字言葉の追加(&W)")}) {
+        SCOPED_TRACE(caption.toStdString());
+        Show(caption);
+        EXPECT_EQ(Memo(), QStringLiteral("遊び方\n説明\n"));
+        Type(QStringLiteral("書き換え"));
+        ASSERT_TRUE(Close());
+        EXPECT_EQ(ReadBytes(HelpPath()), help);
+        EXPECT_EQ(ReadBytes(IdiomPath()), idioms);
+    }
+    EXPECT_EQ(fs::last_write_time(HelpPath()), helpTime);
+    EXPECT_TRUE(h.dialogs.told.empty());
+}
+
+TEST_F(TextWindow, EditorShowsTheIdiomFileWhateverItShowedBefore)
+{
+    WriteBytes(HelpPath(), Cp932("ヘルプ\r\n"));
+    WriteBytes(IdiomPath(), Cp932("熟語一\r\n熟語二\r\n"));
+    Show(kHelp);
+    Type(QStringLiteral("余計な文字"));
+    ASSERT_TRUE(Close());
+    Show(kEdit);
+    EXPECT_EQ(Memo(), QStringLiteral("熟語一\n熟語二\n"));
+    ASSERT_TRUE(Close());
+    EXPECT_EQ(ReadBytes(IdiomPath()), Cp932("熟語一\r\n熟語二\r\n"));
+}
+
+TEST_F(TextWindow, FolderIsTakenAtEveryShowing)
+{
+    QTemporaryDir other;
+    const std::string otherDir = other.path().toStdString() + "/";
+    WriteBytes(IdiomPath(), "here\r\n");
+    WriteBytes(otherDir + "追加問題.txt", "there\r\n");
+    SetApplicationExeDirOverride(otherDir);
+    Show(kEdit);
+    EXPECT_EQ(Memo(), QStringLiteral("there\n"));
+    Type(QStringLiteral("!"));
+    ASSERT_TRUE(Close());
+    SetApplicationExeDirOverride(h.dir());
+    EXPECT_EQ(ReadBytes(otherDir + "追加問題.txt"), "there\r\n!\r\n");
+    EXPECT_EQ(ReadBytes(IdiomPath()), "here\r\n");
+    Show(kEdit);
+    EXPECT_EQ(Memo(), QStringLiteral("here\n"));
+    ASSERT_TRUE(Close());
+}
+
+// A help file that cannot be read: the error box names the file, the window opens anyway
+// and the memo keeps what it held.
+TEST_F(TextWindow, MissingHelpFileIsReportedAndTheWindowOpens)
+{
+    WriteBytes(IdiomPath(), Cp932("熟語\r\n"));
+    Show(kEdit);
+    ASSERT_TRUE(Close());
+    Show(kHelp);
+    EXPECT_TRUE(Form2->isVisible());
+    ASSERT_EQ(h.dialogs.told.size(), 1u);
+    EXPECT_TRUE(h.dialogs.told[0].contains(QString::fromStdString(HelpPath()))) << h.dialogs.told[0].toStdString();
+    EXPECT_EQ(Memo(), QStringLiteral("熟語\n"));
+    ASSERT_TRUE(Close());
+    EXPECT_FALSE(fs::exists(HelpPath()));
+}
+
+// The editor never writes back a text that was not read from the idiom file: without the
+// file it starts empty and creates the file at close; a file that is there but cannot be
+// read is left alone.
+TEST_F(TextWindow, FailedReadNeverWritesOtherTextOverTheIdiomFile)
+{
+    WriteBytes(HelpPath(), Cp932("ヘルプの本文\r\n"));
+
+    // No idiom file.
+    Show(kHelp);
+    ASSERT_TRUE(Close());
+    Show(kEdit);
+    ASSERT_EQ(h.dialogs.told.size(), 1u);
+    EXPECT_TRUE(h.dialogs.told[0].contains(QString::fromStdString(IdiomPath())));
+    EXPECT_EQ(Memo(), QString());
+    ASSERT_TRUE(Close());
+    EXPECT_EQ(ReadBytes(IdiomPath()), "");
+
+    Show(kHelp);
+    ASSERT_TRUE(Close());
+    fs::remove(IdiomPath());
+    Show(kEdit);
+    Type(QStringLiteral("新しい熟語"));
+    ASSERT_TRUE(Close());
+    EXPECT_EQ(ReadBytes(IdiomPath()), Cp932("新しい熟語\r\n"));
+
+    // There, but unreadable: a folder in its place, or (unless we are root, who reads
+    // everything) a file without permissions.
+    struct Unreadable {
+        const char* name;
+        std::function<void()> make;
+        std::function<bool()> untouched;
+    };
+    const std::string path = IdiomPath();
+    const std::vector<Unreadable> cases = {
+        {"folder", [&] { fs::remove(path), fs::create_directory(path); },
+         [&] { return fs::is_directory(path) && fs::is_empty(path); }},
+        {"no permission",
+         [&] {
+             fs::remove_all(path);
+             WriteBytes(path, "secret\r\n");
+             chmod(path.c_str(), 0);
+         },
+         [&] {
+             chmod(path.c_str(), 0600);
+             return ReadBytes(path) == std::optional<std::string>("secret\r\n");
+         }},
+    };
+    for (const Unreadable& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (std::string(c.name) == "no permission" && geteuid() == 0)
+            continue;
+        Show(kHelp);
+        ASSERT_TRUE(Close());
+        c.make();
+        h.dialogs.told.clear();
+        Show(kEdit);
+        ASSERT_EQ(h.dialogs.told.size(), 1u);
+        EXPECT_TRUE(h.dialogs.told[0].contains(QString::fromStdString(path)));
+        EXPECT_FALSE(Memo().contains(QStringLiteral("ヘルプ")));
+        Type(QStringLiteral("入力"));
+        EXPECT_TRUE(Close());
+        EXPECT_EQ(h.dialogs.told.size(), 1u);
+        EXPECT_TRUE(c.untouched());
+    }
+}
+
+// The idiom file cannot be written at close: the error box, the window stays open with its
+// text, and every further close tries again.
+TEST_F(TextWindow, WriteFailureKeepsTheWindowOpen)
+{
+    WriteBytes(IdiomPath(), Cp932("熟語\r\n"));
+    Show(kEdit);
+    Type(QStringLiteral("追加"));
+    // A folder in the file's place stops every write, root's too.
+    fs::remove(IdiomPath());
+    fs::create_directory(IdiomPath());
+    for (size_t attempt = 1; attempt <= 2; ++attempt) {
+        EXPECT_FALSE(Close());
+        EXPECT_TRUE(Form2->isVisible());
+        ASSERT_EQ(h.dialogs.told.size(), attempt);
+        EXPECT_TRUE(h.dialogs.told.back().contains(QString::fromStdString(IdiomPath())));
+        EXPECT_EQ(Memo(), QStringLiteral("熟語\n追加"));
+    }
+    fs::remove(IdiomPath());
+    EXPECT_TRUE(Close());
+    EXPECT_EQ(ReadBytes(IdiomPath()), Cp932("熟語\r\n追加\r\n"));
+    EXPECT_EQ(h.dialogs.told.size(), 2u);
+}
+
+// The escape key closes a dialog too; it must go through the same close handling.
+TEST_F(TextWindow, EscapeClosesThroughTheCloseHandling)
+{
+    WriteBytes(IdiomPath(), "a\n");
+    Show(kEdit);
+    fs::remove(IdiomPath());
+    fs::create_directory(IdiomPath());
+    QTest::keyClick(Form2, Qt::Key_Escape);
+    EXPECT_TRUE(Form2->isVisible());
+    EXPECT_EQ(h.dialogs.told.size(), 1u);
+    fs::remove(IdiomPath());
+    QTest::keyClick(Form2, Qt::Key_Escape);
+    EXPECT_FALSE(Form2->isVisible());
+    EXPECT_EQ(ReadBytes(IdiomPath()), "a\r\n");
+}
+
+// From the menu: 四文字言葉の追加(&W) edits the idiom file, ヘルプ(&H) shows the help text;
+// an idiom added is asked only from the next start on.
+TEST_F(TextWindow, MenuItemsOpenTheTwoUses)
+{
+    std::string header;
+    for (int i = 1; i <= 15; ++i)
+        header += Cp932("見出し") + std::to_string(i) + "\r\n";
+    WriteBytes(IdiomPath(), header);
+    WriteBytes(HelpPath(), Cp932("遊び方\r\n"));
+    ASSERT_EQ(h->UserCount, 0);
+
+    WhileModal(Form2, [&] { h->W1Click(); }, [&] {
+        EXPECT_EQ(Form2->windowTitle(), kEdit);
+        EXPECT_EQ(Form2->Memo1->blockCount(), 16); // the header and the empty line after it
+        Type(QStringLiteral("一期一会"));
+        QTest::keyClick(Form2->Memo1, Qt::Key_Return);
+        Type(QStringLiteral("一生に一度の出会い"));
+        QTest::keyClick(Form2->Memo1, Qt::Key_Return);
+        Type(QStringLiteral("いちごいちえ"));
+        Form2->close();
+    });
+    EXPECT_EQ(ReadBytes(IdiomPath()), header + Cp932("一期一会\r\n一生に一度の出会い\r\nいちごいちえ\r\n"));
+    EXPECT_EQ(h->UserCount, 0);
+
+    WhileModal(Form2, [&] { h->H2Click(); }, [&] {
+        EXPECT_EQ(Form2->windowTitle(), kHelp);
+        EXPECT_EQ(Memo(), QStringLiteral("遊び方\n"));
+        Form2->close();
+    });
+
+    h.Restart();
+    ASSERT_EQ(h->UserCount, 1);
+    EXPECT_EQ(h->UserIdioms[0], QStringLiteral("一期一会"));
+    EXPECT_TRUE(h.dialogs.told.empty());
+}
+
+} // namespace
