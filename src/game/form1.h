@@ -165,8 +165,9 @@ private:
     void ClosingSteps();
     void Clear();
     void AppleRefill();
-    // Writes one mode's record to its file; false when it could not be written.
-    bool WriteSaveFile(int32_t mode, const TSaveRecord& record);
+    // Writes one mode's record to its file; false when it could not be written, with the
+    // system's reason in *error when asked for.
+    bool WriteSaveFile(int32_t mode, const TSaveRecord& record, QString* error = nullptr);
     void HintFollowUp();
     void PlaySound(int channel);
     void ArrowClick(bool left);

@@ -27,13 +27,17 @@ void TForm1::SwitchMode(int32_t mode)
     bool loaded = false;
     if (SaveFileExists(mode) && Save[mode].Cleared == 0 &&
         MessageDlg(QStringLiteral("以前の続きからゲームを始めますか？"), mtConfirmation, {mbYes, mbNo}, 0) == mrYes) {
-        if (Cleared) {
+        // The cleared game is left behind only once the saved one has loaded: a damaged
+        // record leads to the new-game question, which may still be refused. LoadGame
+        // touches neither the music nor these three flags.
+        const bool wasCleared = Cleared;
+        loaded = LoadGame(mode);
+        if (loaded && wasCleared) {
             vbmp3_close();
             NewRecord = 0;
             RecordVisible = 1;
             Cleared = 0;
         }
-        loaded = LoadGame(mode);
     }
     if (!loaded) {
         if (mode == 0)
@@ -65,6 +69,8 @@ void TForm1::NewGame(int32_t mode)
     StopJumper();
     Paused = 0;
     Mode = mode;
+    // A tile of the old round still flying only lands: the new game judges nothing of it.
+    RoundAbandoned = 1;
     if (mode == 1) {
         Jumps = 0;
         UpdateBarCaption(*PBJumpCount);

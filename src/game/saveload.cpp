@@ -23,28 +23,76 @@ QString SaveQuestion(int32_t mode)
 
 bool In(int32_t v, int32_t lo, int32_t hi) { return lo <= v && v <= hi; }
 
+bool Flag(uint8_t f) { return f <= 1; }
+
+template <size_t N>
+bool Flags(const uint8_t (&f)[N])
+{
+    for (uint8_t b : f)
+        if (!Flag(b))
+            return false;
+    return true;
+}
+
+// Positions stay well inside this, so that no step along an arc or a flight can overflow.
+constexpr int32_t kFar = 10000;
+
+bool ValidSprite(const TSprite& s)
+{
+    return In(s.X, -kFar, kFar) && In(s.Y, -kFar, kFar) && In(s.VX, -kFar, kFar) && In(s.VY, -kFar, kFar) &&
+           Flag(s.Visible) && Flag(s.Moving);
+}
+
 } // namespace
 
 bool ValidSaveRecord(const TSaveRecord& r, int32_t mode)
 {
-    if (r.Mode != mode)
+    // The two images, and the tables the fields index: the built-in idioms, the two
+    // questions and their four characters, the barrels, tiles, answer places and apples.
+    if (r.Mode != mode || !In(mode, 0, 1))
         return false;
     for (int32_t idx : r.CurSrcIdx)
         if (!In(idx, -1, kBuiltinCount - 1))
             return false;
-    for (const TSprite& t : r.Tile)
-        if (!In(t.AnsIdx, 0, 7))
+    for (const TSprite& t : r.Tile) {
+        if (!ValidSprite(t) || !In(t.AnsIdx, 0, 7))
             return false;
+        // A flying tile rises to its answer place; one that never got there would hold
+        // the round for ever.
+        if (t.Moving && t.VY >= 0)
+            return false;
+    }
     for (int32_t b : r.AnsBarrel)
         if (!In(b, 0, 7))
             return false;
-    if (!In(r.TargetBarrel, -1, 7) || !In(r.AnsCount, 0, 8) || !In(r.BonusTile, 0, 7) || !In(r.Solved, 0, 30))
+    if (!In(r.TargetBarrel, -1, 7) || !In(r.AnsCount, 0, 8) || !In(r.BonusTile, 0, 7))
         return false;
+    // Solved div 10 picks a checkpoint.
+    if (!In(r.Solved, 0, 30))
+        return false;
+    // The jumper steps two pixels at a time, or stands.
+    const TSprite& j = r.Jumper;
+    if (!ValidSprite(j) || !In(j.DirLeft, 0, 1) || !(j.VX == -2 || j.VX == 0 || j.VX == 2))
+        return false;
+    if (!Flags(r.UsedBuiltin) || !Flag(r.PickEnabled) || !Flag(r.AnsCheckDone) || !Flags(r.ShowMeaning) ||
+        !Flags(r.ShowReading) || !Flags(r.IdiomDone) || !Flag(r.RoundOver) || !Flag(r.HintUsed) ||
+        !Flag(r.GameOver) || !Flag(r.Bonus) || !Flag(r.Paused) || !Flags(r.SavedTileVisible) ||
+        !Flags(r.SavedShowMeaning))
+        return false;
+    // Counters far beyond anything a game reaches would overflow as play adds to them.
+    constexpr int32_t kMost = 100000000;
+    for (int32_t v : {r.Score, r.RoundScore, r.BestScore, r.ScoreAt[0], r.ScoreAt[1], r.ScoreAt[2], r.Wrong,
+                      r.WrongAt[0], r.WrongAt[1], r.WrongAt[2]})
+        if (!In(v, 0, kMost))
+            return false;
+    if (!In(r.Misses, 0, 10) || !In(r.ConsecWrong, 0, 5) || !In(r.Perfects, -1, 8))
+        return false;
+    // The fields of mode 1 are read only from its own record.
     if (mode == 1) {
-        if (!In(r.AppleCount, 0, 10) || !In(r.ForcedBarrel, -1, 7))
+        if (!In(r.AppleCount, 0, 10) || !In(r.ForcedBarrel, -1, 7) || !In(r.Jumps, 0, 1000))
             return false;
         for (const TApple& a : r.Apple)
-            if (!In(a.BarrelIdx, -1, 7))
+            if (!In(a.BarrelIdx, -1, 7) || !Flag(a.Active))
                 return false;
         for (int32_t a : r.ApplesAt)
             if (!In(a, 0, 10))
@@ -118,8 +166,10 @@ void TForm1::SaveGame(int32_t N)
         rec.ForcedBarrel = ForcedBarrel;
         std::memcpy(rec.ApplesAt, ApplesAt, sizeof rec.ApplesAt);
     }
-    if (!WriteSaveFile(N, rec))
-        throw std::runtime_error("ファイル " + AppDir + "Data/Mode" + std::to_string(N) + ".dat を作成できません。");
+    QString reason;
+    if (!WriteSaveFile(N, rec, &reason))
+        throw std::runtime_error("ファイル " + AppDir + "Data/Mode" + std::to_string(N) + ".dat を作成できません。" +
+                                 reason.toStdString());
     Save[N & 1] = rec;
 }
 
@@ -130,17 +180,16 @@ bool TForm1::LoadGame(int32_t N)
         // A damaged or foreign file: that mode starts afresh, and the file is no longer
         // offered until the mode is saved again.
         unreadableSave_[N & 1] = true;
-        ShowMessage(QStringLiteral("保存されていたゲーム「Data/Mode%1.dat」は壊れているため読み込めません。"
-                                   "このモードは最初から始まります。")
+        ShowMessage(QStringLiteral("「Data/Mode%1.dat」に保存されたゲームは壊れているため、続きから始められません。")
                         .arg(N));
         return false;
     }
-    // 1, 2.
+    // The jumper stands at its height wherever it was along the row.
     Jumper = r.Jumper;
     Jumper.Y = Barrel[3].Y - JumperHeight() + 5;
     StepInterval = r.StepInterval;
     std::memcpy(Tile, r.Tile, sizeof Tile);
-    // 3.
+    // The two questions; a user idiom comes from the INI file.
     for (int k = 0; k < 2; ++k) {
         CurSrcIdx[k] = r.CurSrcIdx[k];
         if (CurSrcIdx[k] >= 0) {
@@ -180,25 +229,22 @@ bool TForm1::LoadGame(int32_t N)
             UsedUserCount += 1;
         }
     }
-    // 4.
+    // Tiles keep their places and take their characters again.
     for (int i = 0; i < 8; ++i) {
         const int32_t a = Tile[i].AnsIdx;
         const QString c = FromAnsi(ToAnsi(CurIdiom[a / 4].mid(a % 4, 1)));
         TileChar[i] = c;
         RenderTextTexture(TileTex[i], NoBackTex, ToAnsi(c), *FTileWriter);
     }
-    // 5.
     for (int k = 0; k < 2; ++k) {
         SplitMeaning(k);
         RenderTextTexture(ReadingTex[k], NoBackTex, ToAnsi(CurReading[k]), *FInfoWriter);
     }
-    // 6. The count follows the flags, whatever the record says.
+    // The count follows the flags, whatever the record says.
     std::memcpy(UsedBuiltin, r.UsedBuiltin, sizeof UsedBuiltin);
     UsedBuiltinCount = 0;
-    for (uint8_t& f : UsedBuiltin) {
-        f = f ? 1 : 0;
+    for (uint8_t f : UsedBuiltin)
         UsedBuiltinCount += f;
-    }
     PickEnabled = r.PickEnabled;
     TargetBarrel = r.TargetBarrel;
     AnsCount = r.AnsCount;
@@ -207,7 +253,6 @@ bool TForm1::LoadGame(int32_t N)
     std::memcpy(ShowMeaning, r.ShowMeaning, 2);
     std::memcpy(ShowReading, r.ShowReading, 2);
     std::memcpy(IdiomDone, r.IdiomDone, 2);
-    // 7.
     Solved = r.Solved;
     Wrong = r.Wrong;
     std::memcpy(WrongAt, r.WrongAt, sizeof WrongAt);
@@ -217,14 +262,12 @@ bool TForm1::LoadGame(int32_t N)
     RoundScore = r.RoundScore;
     BestScore = r.BestScore;
     RenderTextTexture(BestTex, NoBackTex, ZeroPad(6, BestScore), *FScoreWriter);
-    // 8.
     RoundOver = r.RoundOver;
     ConsecWrong = r.ConsecWrong;
     UpdateBarCaption(*ProgressBarRenzokuFuseikai);
     Misses = r.Misses;
     ProgressBarMissCount->SetMax(r.Mode == 1 || Solved < 10 ? 5 : 10);
     UpdateBarCaption(*ProgressBarMissCount);
-    // 9.
     HintUsed = r.HintUsed;
     Bonus = r.Bonus;
     if (Bonus) {
@@ -235,7 +278,6 @@ bool TForm1::LoadGame(int32_t N)
     Paused = r.Paused;
     std::memcpy(SavedTileVisible, r.SavedTileVisible, sizeof SavedTileVisible);
     std::memcpy(SavedShowMeaning, r.SavedShowMeaning, sizeof SavedShowMeaning);
-    // 10.
     if (Paused) {
         BtnPause->SetCaption(QStringLiteral("再開"));
         BtnPause->SetEnabled(true);
@@ -249,14 +291,13 @@ bool TForm1::LoadGame(int32_t N)
         BtnLeft->SetEnabled(true);
         BtnRight->SetEnabled(true);
     }
-    // 11. A loaded game's round goes on, unless that game was over.
+    // A loaded game's round goes on, unless that game was over.
     RoundAbandoned = 0;
     GameOver = r.GameOver;
     if (GameOver) {
         ShowGameOver();
         BtnPause->SetCaption(QStringLiteral("一時停止"));
     }
-    // 12.
     Mode = r.Mode;
     if (Mode == 1) {
         MenuMode1->SetChecked(true);
@@ -281,7 +322,6 @@ bool TForm1::LoadGame(int32_t N)
         MenuMode0->SetChecked(true);
         PBJumpCount->SetVisible(false);
     }
-    // 13.
     Perfects = r.Perfects;
     UpdateBarCaption(*PBRenzokuPerfectClickCount);
     return true;

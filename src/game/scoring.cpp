@@ -66,20 +66,26 @@ void TForm1::AppleRefill()
                       *FInfoWriter);
 }
 
-bool TForm1::WriteSaveFile(int32_t mode, const TSaveRecord& record)
+bool TForm1::WriteSaveFile(int32_t mode, const TSaveRecord& record, QString* error)
 {
     // Written beside the old file and renamed over it, so a failed write loses nothing.
     // Unbuffered, so that a disk that takes only part of the record says so here: a
     // buffered write reports the whole record and the flush hides the shortfall.
     QSaveFile f(QString::fromStdString(AppDir + "Data/Mode" + std::to_string(mode) + ".dat"));
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+    auto failed = [&] {
+        if (error)
+            *error = f.errorString();
         return false;
+    };
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return failed();
     if (f.write(reinterpret_cast<const char*>(&record), sizeof record) != qint64(sizeof record)) {
+        failed();
         f.cancelWriting();
         return false;
     }
     if (!f.commit())
-        return false;
+        return failed();
     unreadableSave_[mode & 1] = false;
     return true;
 }

@@ -24,9 +24,11 @@ struct TAnswerSlot {
 
 constexpr int kBuiltinCount = 170;
 
-// One mode's saved game: the 744-byte image of "Data/Mode<n>.dat", byte for byte.
+// One mode's saved game: the 744-byte image of "Data/Mode<n>.dat", byte for byte. Every
+// 32-bit field lies on a multiple of 4, so the record keeps the alignment of its integers:
+// references to its fields and sprites are then aligned wherever the record is.
 #pragma pack(push, 1)
-struct TSaveRecord {
+struct alignas(4) TSaveRecord {
     TSprite Jumper;
     int32_t StepInterval;
     TSprite Tile[8];
@@ -74,6 +76,7 @@ struct TSaveRecord {
 };
 #pragma pack(pop)
 static_assert(sizeof(TSaveRecord) == 744);
+static_assert(alignof(TSaveRecord) == 4);
 static_assert(offsetof(TSaveRecord, CurSrcIdx) == 256);
 static_assert(offsetof(TSaveRecord, UsedBuiltinCount) == 436);
 static_assert(offsetof(TSaveRecord, TargetBarrel) == 444);

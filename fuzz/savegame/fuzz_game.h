@@ -1,0 +1,74 @@
+#pragma once
+// The window both the fuzz target and its seed maker drive: the test harness's real main
+// window, with a fake clock, a dialog handler answering No and no sound device.
+#include "harness.h"
+
+#include <QApplication>
+#include <QPushButton>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+namespace fuzzgame {
+
+// An input is one record, shorter ones filled up with zeros as a short file is; the byte
+// after it chooses the image (bit 0), the mouse buttons held (bits 1, 2), the barrel
+// pointed at (bits 3 to 5), and a click of "再開" (bit 6) or → (bit 7) after the load.
+constexpr size_t kSelector = sizeof(TSaveRecord);
+
+inline QApplication& App(const char* argv0)
+{
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    static int argc = 1;
+    static char* argv[] = {const_cast<char*>(argv0), nullptr};
+    // Never destroyed: at exit Qt's own globals may already be gone.
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
+}
+
+// A round of mode 1 running, past the title prompt.
+inline std::unique_ptr<GameHarness> Game()
+{
+    auto h = std::make_unique<GameHarness>();
+    h->StartGame(1);
+    return h;
+}
+
+inline void Forget(GameHarness& h)
+{
+    h.dialogs.asked.clear();
+    h.dialogs.buttons.clear();
+    h.dialogs.told.clear();
+    h.sounds.clear();
+    h.music.clear();
+    h.launcher.commands.clear();
+    h.clock.sleeps.clear();
+}
+
+// Loads the input into a game reset to `fresh`, and plays a few frames when it loaded.
+inline bool Run(GameHarness& h, const TGameState& fresh, const uint8_t* data, size_t size)
+{
+    TForm1& f = h.form();
+    static_cast<TGameState&>(f) = fresh;
+    Forget(h);
+    const uint8_t selector = size > kSelector ? data[kSelector] : 0;
+    const int mode = selector & 1;
+    TSaveRecord record{};
+    std::memcpy(static_cast<void*>(&record), data, size < sizeof record ? size : sizeof record);
+    f.Save[mode] = record;
+    if (!f.LoadGame(mode))
+        return false;
+    h.PointAt(h.BarrelPoint((selector >> 3) & 7));
+    h.SetButtons(selector & 2, selector & 4);
+    // Clicked as the player clicks: nothing happens while a button is disabled.
+    if (selector & 0x40)
+        f.BtnPause->Widget()->click();
+    if (selector & 0x80)
+        f.BtnRight->Widget()->click();
+    h.Frames(12);
+    h.SetButtons(false, false);
+    return true;
+}
+
+} // namespace fuzzgame

@@ -1,0 +1,37 @@
+// Arbitrary bytes as a saved game, loaded into the real main window and played for a few
+// frames. A record the game cannot have written must be refused; one it accepts must play
+// without reading out of bounds, overflowing or looping for ever.
+#include "fuzz_game.h"
+
+#include <filesystem>
+
+namespace {
+
+// Kept to the end of the run and never destroyed, like the application object; only the
+// temporary program folder is removed at exit.
+GameHarness* g_game = nullptr;
+TGameState* g_fresh = nullptr;
+std::string g_dir;
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char*** argv)
+{
+    fuzzgame::App((*argv)[0]);
+    g_game = fuzzgame::Game().release();
+    g_fresh = new TGameState(g_game->form());
+    g_dir = g_game->dir();
+    std::atexit([] {
+        std::error_code ignored;
+        std::filesystem::remove_all(g_dir, ignored);
+    });
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size > fuzzgame::kSelector + 1)
+        return -1;
+    fuzzgame::Run(*g_game, *g_fresh, data, size);
+    return 0;
+}
