@@ -1,4 +1,5 @@
 // The player's idiom file "追加問題.txt", read at start-up, and the file we ship.
+#include "files.h"
 #include "harness.h"
 
 #include "textfile.h"
@@ -23,21 +24,6 @@ void PrintTo(const Entry& e, std::ostream* os)
 {
     *os << "{" << e.idiom.toStdString() << " / " << e.meaning.toStdString() << " / " << e.reading.toStdString()
         << "}";
-}
-
-void WriteBytes(const std::string& path, const std::string& bytes)
-{
-    QFile f(QString::fromStdString(path));
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes.data(), qint64(bytes.size()));
-}
-
-std::string ReadBytes(const std::string& path)
-{
-    QFile f(QString::fromStdString(path));
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return f.readAll().toStdString();
 }
 
 // Header lines that would pass as records, so that reading them shows.

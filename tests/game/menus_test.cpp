@@ -1,5 +1,6 @@
 // The menu bar: the pause that opening a top menu makes, switching modes, new games,
 // exit, the text and version windows, and the speech switch.
+#include "files.h"
 #include "harness.h"
 #include "snapshot.h"
 
@@ -19,13 +20,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-void WriteFile(const std::string& path, const std::string& bytes)
-{
-    QFile f(QString::fromStdString(path));
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes.data(), qint64(bytes.size()));
-}
 
 std::string Bytes(const TSaveRecord& r) { return std::string(reinterpret_cast<const char*>(&r), sizeof r); }
 
@@ -61,7 +55,7 @@ void SavedGameFile(GameHarness& h, int mode, std::function<void(TSaveRecord&)> e
     r.Bonus = 0;
     if (edit)
         edit(r);
-    WriteFile(SaveFileName(h, mode), Bytes(r));
+    WriteBytes(SaveFileName(h, mode), Bytes(r));
     h.Restart();
 }
 

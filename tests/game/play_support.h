@@ -2,6 +2,7 @@
 // Helpers for the tests of tiles, scoring, bonus tiles and whole games: a player that picks
 // the tiles the game's state says are needed, set-ups of a group about to be judged, and
 // checks of what a text or picture texture shows.
+#include "files.h"
 #include "harness.h"
 
 #include "random.h"
@@ -78,21 +79,6 @@ struct Draws {
     }
     ~Draws() { SetRandomScript(nullptr); }
 };
-
-inline std::string ReadBytes(const std::string& path)
-{
-    QFile f(QString::fromStdString(path));
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return f.readAll().toStdString();
-}
-
-inline void WriteBytes(const std::string& path, const std::string& bytes)
-{
-    QFile f(QString::fromStdString(path));
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes.data(), qint64(bytes.size()));
-}
 
 // A saved record with a byte pattern everywhere, its game not cleared, with this best score.
 inline std::string PatternRecord(int32_t bestScore)

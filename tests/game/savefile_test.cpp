@@ -1,5 +1,6 @@
 // The saved-game files: the 744-byte record, its reading at start-up, its writing, and
 // the user idioms of a saved round in "Data/tuika.ini".
+#include "files.h"
 #include "harness.h"
 
 #include "dialogs.h"
@@ -15,21 +16,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-void WriteBytes(const std::string& path, const std::string& bytes)
-{
-    QFile f(QString::fromStdString(path));
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path;
-    f.write(bytes.data(), qint64(bytes.size()));
-}
-
-std::string ReadBytes(const std::string& path)
-{
-    QFile f(QString::fromStdString(path));
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return f.readAll().toStdString();
-}
 
 std::string RecordBytes(const TSaveRecord& r) { return std::string(reinterpret_cast<const char*>(&r), sizeof r); }
 

@@ -1,4 +1,5 @@
 // Saving the game, loading it back, the save question and the close question.
+#include "files.h"
 #include "harness.h"
 #include "snapshot.h"
 
@@ -18,21 +19,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using snap::MakeRecord;
-
-std::string ReadFile(const std::string& path)
-{
-    QFile f(QString::fromStdString(path));
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return f.readAll().toStdString();
-}
-
-void WriteFile(const std::string& path, const std::string& bytes)
-{
-    QFile f(QString::fromStdString(path));
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes.data(), qint64(bytes.size()));
-}
 
 std::string Bytes(const TSaveRecord& r) { return std::string(reinterpret_cast<const char*>(&r), sizeof r); }
 
@@ -131,7 +117,7 @@ TEST_P(SaveLoad, LoadThenSaveGivesBackEveryField)
     if (mode == 0)
         ZeroModeOneFields(expect);
     EXPECT_EQ(Bytes(f.Save[mode]), Bytes(expect)) << FirstDifference(f.Save[mode], expect);
-    EXPECT_EQ(ReadFile(SaveFileName(h, mode)), Bytes(expect));
+    EXPECT_EQ(ReadBytes(SaveFileName(h, mode)), Bytes(expect));
 }
 
 // A game played, paused by the menu, saved, played on, then loaded: the same game.
@@ -149,7 +135,7 @@ TEST_P(SaveLoad, SaveThenLoadGivesBackTheGame)
     h.dialogs.answers = {mrYes};
     f.S2Click();
     EXPECT_EQ(f.SavedFlag, 1);
-    EXPECT_EQ(ReadFile(SaveFileName(h, mode)), Bytes(f.Save[mode]));
+    EXPECT_EQ(ReadBytes(SaveFileName(h, mode)), Bytes(f.Save[mode]));
 
     // Play on: resume, collect another tile, and pause again.
     f.BtnPauseClick();
@@ -229,7 +215,7 @@ TEST_P(SaveLoad, ReservedBytesAndFieldsOfTheOtherModeKeepTheImage)
     EXPECT_EQ(r.Mode, mode);
     EXPECT_EQ(r.Tile[0].Reserved[0], 0);
     EXPECT_EQ(r.Jumper.Reserved[1], 0);
-    EXPECT_EQ(ReadFile(SaveFileName(h, mode)), Bytes(r));
+    EXPECT_EQ(ReadBytes(SaveFileName(h, mode)), Bytes(r));
 }
 
 // What loading builds from the record beyond copying it.
@@ -481,7 +467,7 @@ TEST(SaveLoad, UserIdiomsComeBackThroughTheIniFile)
     const std::string expectIni = ToAnsi(QStringLiteral("[0]\r\nJukugo=") + idiom[0] + "\r\nImi=\"" + meaning[0] +
                                          "\"\r\nYomi=\"" + reading[0] + "\"\r\n[1]\r\nJukugo=" + idiom[1] +
                                          "\r\nImi=" + meaning[1] + "\r\nYomi=" + reading[1] + "\r\n");
-    EXPECT_EQ(ReadFile(IniFileName(h)), expectIni);
+    EXPECT_EQ(ReadBytes(IniFileName(h)), expectIni);
 
     // Another question in between; then the load.
     for (int k = 0; k < 2; ++k) {
@@ -534,14 +520,14 @@ TEST(SaveLoad, BuiltInQuestionWritesNothingToTheIniFile)
     GameHarness h;
     Start(h, 1);
     TForm1& f = h.form();
-    WriteFile(IniFileName(h), "[1]\r\nJukugo=old\r\n");
+    WriteBytes(IniFileName(h), "[1]\r\nJukugo=old\r\n");
     f.CurSrcIdx[0] = -1;
     f.CurIdiom[0] = QStringLiteral("一期一会");
     f.CurMeaning[0] = QStringLiteral("m");
     f.CurReading[0] = QStringLiteral("r");
     ASSERT_GE(f.CurSrcIdx[1], 0);
     f.SaveGame(1);
-    EXPECT_EQ(FromAnsi(ReadFile(IniFileName(h))),
+    EXPECT_EQ(FromAnsi(ReadBytes(IniFileName(h))),
               QStringLiteral("[1]\r\nJukugo=old\r\n[0]\r\nJukugo=一期一会\r\nImi=m\r\nYomi=r\r\n"));
 }
 
@@ -567,7 +553,7 @@ TEST_P(UserIdiomFromIni, FourCharactersOrTheDefaults)
     Start(h, 1);
     TForm1& f = h.form();
     if (!c.ini.empty())
-        WriteFile(IniFileName(h), c.ini);
+        WriteBytes(IniFileName(h), c.ini);
     TSaveRecord r = MakeRecord(f, 1);
     r.CurSrcIdx[1] = -1;
     f.Save[1] = r;
@@ -738,7 +724,7 @@ TEST(SaveLoad, DamagedFileAtTheTitlePromptStartsAfresh)
         r.CurSrcIdx[0] = 5000;
         r.Solved = 12;
         r.BestScore = 777;
-        WriteFile(dir + "Data/Mode1.dat", Bytes(r));
+        WriteBytes(dir + "Data/Mode1.dat", Bytes(r));
     }});
     TForm1& f = h.form();
     h.dialogs.answers = {mrYes, mrYes};
@@ -840,7 +826,7 @@ TEST_P(SaveFailure, KeepsTheImageAndSavedFlagClear)
     TSaveRecord cleared = image;
     cleared.Cleared = 1;
     cleared.BestScore = f.BestScore;
-    EXPECT_EQ(ReadFile(SaveFileName(h, 1)), Bytes(cleared));
+    EXPECT_EQ(ReadBytes(SaveFileName(h, 1)), Bytes(cleared));
 }
 
 INSTANTIATE_TEST_SUITE_P(SaveLoad, SaveFailure,
@@ -869,7 +855,7 @@ TEST_P(SaveLoad, SaveQuestionNamesTheModeAndOnlyYesSaves)
     h.dialogs.answers = {mrYes};
     f.S2Click();
     EXPECT_EQ(f.SavedFlag, 1);
-    EXPECT_EQ(ReadFile(SaveFileName(h, mode)), Bytes(f.Save[mode]));
+    EXPECT_EQ(ReadBytes(SaveFileName(h, mode)), Bytes(f.Save[mode]));
     EXPECT_EQ(f.Save[mode].Mode, mode);
     EXPECT_FALSE(fs::exists(SaveFileName(h, 1 - mode)));
 
@@ -1039,7 +1025,7 @@ TEST(SaveLoad, YesAtTheCloseSavesAndTheNextRunContinuesPaused)
     EXPECT_EQ(f.SavedFlag, 0);
     const TSaveRecord saved = f.Save[0];
     EXPECT_EQ(saved.Paused, 1);
-    EXPECT_EQ(ReadFile(SaveFileName(h, 0)), Bytes(saved));
+    EXPECT_EQ(ReadBytes(SaveFileName(h, 0)), Bytes(saved));
 
     h.Restart();
     TForm1& g = h.form();

@@ -1,4 +1,5 @@
 // Start-up, the settings file, the speech program and shutdown.
+#include "files.h"
 #include "harness.h"
 
 #include "inifile.h"
@@ -10,21 +11,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-void WriteFile(const std::string& path, const std::string& bytes)
-{
-    QFile f(QString::fromStdString(path));
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes.data(), qint64(bytes.size()));
-}
-
-std::string ReadFile(const std::string& path)
-{
-    QFile f(QString::fromStdString(path));
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return f.readAll().toStdString();
-}
 
 QString Ini(const std::string& dir, const char* section, const char* key)
 {
@@ -150,7 +136,7 @@ TEST_P(Settings, StartUpTakesWhatIsValid)
     const SettingsCase& c = GetParam();
     GameHarness h({.prepare = [&](const std::string& dir) {
         if (!c.file.empty())
-            WriteFile(dir + "Data/Settei.ini", c.file);
+            WriteBytes(dir + "Data/Settei.ini", c.file);
     }});
     TForm1& f = h.form();
     const QString face = c.faceTaken ? QStringLiteral("IPAGothic") : StockGuiFontFace();
@@ -184,10 +170,10 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(StartUp, CloseKeepsOtherLinesOfTheSettingsFile)
 {
     GameHarness h({.prepare = [](const std::string& dir) {
-        WriteFile(dir + "Data/Settei.ini", "; mine\r\n[Other]\r\nKey=Value\r\n");
+        WriteBytes(dir + "Data/Settei.ini", "; mine\r\n[Other]\r\nKey=Value\r\n");
     }});
     ASSERT_TRUE(h.Close());
-    const std::string text = ReadFile(h.dir() + "Data/Settei.ini");
+    const std::string text = ReadBytes(h.dir() + "Data/Settei.ini");
     EXPECT_NE(text.find("; mine"), std::string::npos);
     EXPECT_NE(text.find("Key=Value"), std::string::npos);
     EXPECT_EQ(Ini(h.dir(), "Talk", "Value"), "1");
@@ -264,7 +250,7 @@ TEST(StartUp, ShortSavedGameFillsOnlyItsLeadingBytes)
         std::string bytes(520, '\0');
         bytes[516] = char(0x39);
         bytes[517] = char(0x30);
-        WriteFile(dir + "Data/Mode0.dat", bytes);
+        WriteBytes(dir + "Data/Mode0.dat", bytes);
     }});
     const TSaveRecord& r = h->Save[0];
     EXPECT_EQ(r.BestScore, 0x3039);
@@ -278,7 +264,7 @@ TEST(StartUp, SavedGameLongerThanARecordIsReadToItsSize)
 {
     GameHarness h({.prepare = [](const std::string& dir) {
         std::string bytes(1000, char(1));
-        WriteFile(dir + "Data/Mode1.dat", bytes);
+        WriteBytes(dir + "Data/Mode1.dat", bytes);
     }});
     EXPECT_EQ(h->Save[1].ApplesAt[2], 0x01010101);
 }

@@ -15,7 +15,7 @@ const std::string kBuiltHelp = POMU_GAME_DIR "/作品について.txt";
 
 TEST(HelpText, IsCodePage932WithCrLfAfterEveryLine)
 {
-    const auto bytes = ReadBytes(kBuiltHelp);
+    const auto bytes = ReadBytesIfPresent(kBuiltHelp);
     ASSERT_TRUE(bytes) << kBuiltHelp;
     ASSERT_GE(bytes->size(), 2u);
     EXPECT_EQ(bytes->substr(bytes->size() - 2), "\r\n");
@@ -49,7 +49,7 @@ TEST(HelpText, ShowsInTheWindowFromTheMenu)
         EXPECT_EQ(Form2->Memo1->toPlainText(), expected);
         Form2->close();
     });
-    EXPECT_EQ(ReadBytes(path), ReadBytes(kBuiltHelp));
+    EXPECT_EQ(ReadBytesIfPresent(path), ReadBytesIfPresent(kBuiltHelp));
     EXPECT_TRUE(h.dialogs.told.empty());
 }
 

@@ -108,7 +108,7 @@ TEST_F(TextWindow, EditRoundTripWritesCrLfAfterEveryLine)
         Show(kEdit);
         EXPECT_EQ(Memo(), c.memo);
         ASSERT_TRUE(Close());
-        EXPECT_EQ(ReadBytes(IdiomPath()), c.written);
+        EXPECT_EQ(ReadBytesIfPresent(IdiomPath()), c.written);
     }
     EXPECT_TRUE(h.dialogs.told.empty());
 }
@@ -121,7 +121,7 @@ TEST_F(TextWindow, WhatThePlayerTypesIsSavedAtClose)
     QTest::keyClick(Form2->Memo1, Qt::Key_Return);
     Type(QStringLiteral("一生に一度の出会い"));
     ASSERT_TRUE(Close());
-    EXPECT_EQ(ReadBytes(IdiomPath()), Cp932("見出し\r\n一期一会\r\n一生に一度の出会い\r\n"));
+    EXPECT_EQ(ReadBytesIfPresent(IdiomPath()), Cp932("見出し\r\n一期一会\r\n一生に一度の出会い\r\n"));
     EXPECT_EQ(StrayFiles(), 0);
 }
 
@@ -131,7 +131,7 @@ TEST_F(TextWindow, EmptyMemoWritesAnEmptyFile)
     Show(kEdit);
     Form2->Memo1->clear();
     ASSERT_TRUE(Close());
-    EXPECT_EQ(ReadBytes(IdiomPath()), "");
+    EXPECT_EQ(ReadBytesIfPresent(IdiomPath()), "");
 }
 
 // Every caption but exactly the editor's shows the help text, and nothing typed there is
@@ -150,8 +150,8 @@ TEST_F(TextWindow, HelpTextIsNeverWritten)
         EXPECT_EQ(Memo(), QStringLiteral("遊び方\n説明\n"));
         Type(QStringLiteral("書き換え"));
         ASSERT_TRUE(Close());
-        EXPECT_EQ(ReadBytes(HelpPath()), help);
-        EXPECT_EQ(ReadBytes(IdiomPath()), idioms);
+        EXPECT_EQ(ReadBytesIfPresent(HelpPath()), help);
+        EXPECT_EQ(ReadBytesIfPresent(IdiomPath()), idioms);
     }
     EXPECT_EQ(fs::last_write_time(HelpPath()), helpTime);
     EXPECT_TRUE(h.dialogs.told.empty());
@@ -167,7 +167,7 @@ TEST_F(TextWindow, EditorShowsTheIdiomFileWhateverItShowedBefore)
     Show(kEdit);
     EXPECT_EQ(Memo(), QStringLiteral("熟語一\n熟語二\n"));
     ASSERT_TRUE(Close());
-    EXPECT_EQ(ReadBytes(IdiomPath()), Cp932("熟語一\r\n熟語二\r\n"));
+    EXPECT_EQ(ReadBytesIfPresent(IdiomPath()), Cp932("熟語一\r\n熟語二\r\n"));
 }
 
 TEST_F(TextWindow, FolderIsTakenAtEveryShowing)
@@ -182,8 +182,8 @@ TEST_F(TextWindow, FolderIsTakenAtEveryShowing)
     Type(QStringLiteral("!"));
     ASSERT_TRUE(Close());
     SetApplicationExeDirOverride(h.dir());
-    EXPECT_EQ(ReadBytes(otherDir + "追加問題.txt"), "there\r\n!\r\n");
-    EXPECT_EQ(ReadBytes(IdiomPath()), "here\r\n");
+    EXPECT_EQ(ReadBytesIfPresent(otherDir + "追加問題.txt"), "there\r\n!\r\n");
+    EXPECT_EQ(ReadBytesIfPresent(IdiomPath()), "here\r\n");
     Show(kEdit);
     EXPECT_EQ(Memo(), QStringLiteral("here\n"));
     ASSERT_TRUE(Close());
@@ -220,7 +220,7 @@ TEST_F(TextWindow, FailedReadNeverWritesOtherTextOverTheIdiomFile)
     EXPECT_TRUE(h.dialogs.told[0].contains(QString::fromStdString(IdiomPath())));
     EXPECT_EQ(Memo(), QString());
     ASSERT_TRUE(Close());
-    EXPECT_EQ(ReadBytes(IdiomPath()), "");
+    EXPECT_EQ(ReadBytesIfPresent(IdiomPath()), "");
 
     Show(kHelp);
     ASSERT_TRUE(Close());
@@ -228,7 +228,7 @@ TEST_F(TextWindow, FailedReadNeverWritesOtherTextOverTheIdiomFile)
     Show(kEdit);
     Type(QStringLiteral("新しい熟語"));
     ASSERT_TRUE(Close());
-    EXPECT_EQ(ReadBytes(IdiomPath()), Cp932("新しい熟語\r\n"));
+    EXPECT_EQ(ReadBytesIfPresent(IdiomPath()), Cp932("新しい熟語\r\n"));
 
     // There, but unreadable: a folder in its place, or (unless we are root, who reads
     // everything) a file without permissions.
@@ -249,7 +249,7 @@ TEST_F(TextWindow, FailedReadNeverWritesOtherTextOverTheIdiomFile)
          },
          [&] {
              chmod(path.c_str(), 0600);
-             return ReadBytes(path) == std::optional<std::string>("secret\r\n");
+             return ReadBytesIfPresent(path) == std::optional<std::string>("secret\r\n");
          }},
     };
     for (const Unreadable& c : cases) {
@@ -290,7 +290,7 @@ TEST_F(TextWindow, WriteFailureKeepsTheWindowOpen)
     }
     fs::remove(IdiomPath());
     EXPECT_TRUE(Close());
-    EXPECT_EQ(ReadBytes(IdiomPath()), Cp932("熟語\r\n追加\r\n"));
+    EXPECT_EQ(ReadBytesIfPresent(IdiomPath()), Cp932("熟語\r\n追加\r\n"));
     EXPECT_EQ(h.dialogs.told.size(), 2u);
 }
 
@@ -307,7 +307,7 @@ TEST_F(TextWindow, EscapeClosesThroughTheCloseHandling)
     fs::remove(IdiomPath());
     QTest::keyClick(Form2, Qt::Key_Escape);
     EXPECT_FALSE(Form2->isVisible());
-    EXPECT_EQ(ReadBytes(IdiomPath()), "a\r\n");
+    EXPECT_EQ(ReadBytesIfPresent(IdiomPath()), "a\r\n");
 }
 
 // From the menu: 四文字言葉の追加(&W) edits the idiom file, ヘルプ(&H) shows the help text;
@@ -331,7 +331,7 @@ TEST_F(TextWindow, MenuItemsOpenTheTwoUses)
         Type(QStringLiteral("いちごいちえ"));
         Form2->close();
     });
-    EXPECT_EQ(ReadBytes(IdiomPath()), header + Cp932("一期一会\r\n一生に一度の出会い\r\nいちごいちえ\r\n"));
+    EXPECT_EQ(ReadBytesIfPresent(IdiomPath()), header + Cp932("一期一会\r\n一生に一度の出会い\r\nいちごいちえ\r\n"));
     EXPECT_EQ(h->UserCount, 0);
 
     WhileModal(Form2, [&] { h->H2Click(); }, [&] {

@@ -1,6 +1,7 @@
 #pragma once
 // Small helpers of the window tests: files as bytes, and a modal window driven from inside
 // its own loop.
+#include "files.h"
 #include <QDialog>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -12,20 +13,6 @@
 #include <optional>
 #include <sstream>
 #include <string>
-
-inline void WriteBytes(const std::string& path, const std::string& bytes)
-{
-    std::ofstream f(path, std::ios::binary | std::ios::trunc);
-    f << bytes;
-}
-
-inline std::optional<std::string> ReadBytes(const std::string& path)
-{
-    std::ifstream f(path, std::ios::binary);
-    if (!f || std::filesystem::is_directory(path))
-        return std::nullopt;
-    return std::string(std::istreambuf_iterator<char>(f), {});
-}
 
 // Runs open (a menu handler that shows the window modally) and, inside its modal loop,
 // during. A window that during leaves open is closed by force, and the test fails.
