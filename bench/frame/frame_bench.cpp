@@ -136,6 +136,27 @@ void BM_Frame(benchmark::State& state)
 }
 BENCHMARK(BM_Frame)->Unit(benchmark::kMicrosecond);
 
+// A frame in which only the jumper has moved, as most of the game's are: composed again
+// only where it changed.
+void BM_FrameJumperMoves(benchmark::State& state)
+{
+    static const Frame frame;
+    TDGCarad device;
+    device.SetWindowMode(CW, CH);
+    TSXScene scene(device);
+    std::vector<Sprite> sprites = frame.sprites;
+    int step = 0;
+    for (auto _ : state) {
+        sprites[1].x = 100 + (step++ % 100) * 2;
+        for (const Sprite& s : sprites)
+            Queue(scene, s);
+        scene.Render();
+        device.Present();
+        benchmark::DoNotOptimize(device.FrontImage().constBits());
+    }
+}
+BENCHMARK(BM_FrameJumperMoves)->Unit(benchmark::kMicrosecond);
+
 // The part of a frame that does not depend on what is drawn.
 void BM_ClearAndPresent(benchmark::State& state)
 {

@@ -57,7 +57,7 @@ void TForm1::BuildForm()
     picture_->setFixedSize(kClientWidth, kClientHeight);
     picture_->OnMouseMove = [this](int x, int y) { Guarded([=, this] { FormMouseMove(x, y); }); };
     setCentralWidget(picture_);
-    DG.OnPresent = [this](const QImage&) { picture_->FrameChanged(); };
+    DG.OnPresent = [this](const QImage&) { picture_->FrameChanged(DG.PresentedRegion()); };
 
     ApplicationEvents1 = new IdleDriver([this](bool& done) { Guarded([&] { ApplicationEvents1Idle(done); }); }, this);
 

@@ -11,9 +11,9 @@ GamePicture::GamePicture(const QImage& frame, QWidget* parent) : QWidget(parent)
     setMouseTracking(true);
 }
 
-void GamePicture::FrameChanged()
+void GamePicture::FrameChanged(const QRegion& changed)
 {
-    QRegion region(rect());
+    QRegion region = changed & rect();
     for (QObject* o : children()) {
         auto* w = qobject_cast<QWidget*>(o);
         if (w && w->isVisible())

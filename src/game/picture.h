@@ -9,9 +9,9 @@ class GamePicture : public QWidget {
 public:
     GamePicture(const QImage& frame, QWidget* parent);
     std::function<void(int x, int y)> OnMouseMove;
-    // A new frame: repaints the picture where no control lies over it, so the buttons
-    // and gauges are not painted again 50 times a second.
-    void FrameChanged();
+    // A new frame: repaints the picture where it changed and no control lies over it, so
+    // the buttons and gauges are not painted again 50 times a second.
+    void FrameChanged(const QRegion& changed);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -231,6 +231,8 @@ void TSXScene::Clear(uint32_t color)
         std::memset(p, 0xFF, n * 4);
     else
         std::fill(p, p + n, c);
+    cleared_ = true;
+    device_.MarkAllChanged();
 }
 
 void TSXScene::AddQuad(float x, float y, const SpriteVertex (&v)[4], const TDGTexture* tex, TSXBlend, TSXFilter,
@@ -239,19 +241,85 @@ void TSXScene::AddQuad(float x, float y, const SpriteVertex (&v)[4], const TDGTe
     quads_.push_back(Quad{x, y, {v[0], v[1], v[2], v[3]}, tex});
 }
 
+bool TSXScene::Signature::operator==(const Signature& o) const
+{
+    if (q.tex != o.q.tex || generation != o.generation || w != o.w || h != o.h || tw != o.tw || th != o.th ||
+        q.x != o.q.x || q.y != o.q.y)
+        return false;
+    for (int i = 0; i < 4; ++i) {
+        const SpriteVertex &a = q.v[i], &b = o.q.v[i];
+        if (a.X != b.X || a.Y != b.Y || a.Color != b.Color || a.U != b.U || a.V != b.V)
+            return false;
+    }
+    return true;
+}
+
+TSXScene::Signature TSXScene::SignatureOf(const Quad& q)
+{
+    const TDGTexture* t = q.tex;
+    return t ? Signature{q, t->Generation(), t->Width, t->Height, t->TexWidth, t->TexHeight}
+             : Signature{q, 0, 0, 0, 0, 0};
+}
+
+QRect TSXScene::Covered(const Quad& q, int bufW, int bufH) const
+{
+    const double ax = double(q.x) + q.v[0].X, bx = double(q.x) + q.v[3].X;
+    const double ay = double(q.y) + q.v[0].Y, by = double(q.y) + q.v[3].Y;
+    int x0, x1, y0, y1;
+    if (!CoveredPixels(ax, bx, bufW, x0, x1) || !CoveredPixels(ay, by, bufH, y0, y1))
+        return QRect();
+    return QRect(x0, y0, x1 - x0, y1 - y0);
+}
+
+// An opaque picture, untinted, over every pixel: what lay under it no longer matters.
+bool TSXScene::OpaqueBase(const Quad& q, int bufW, int bufH) const
+{
+    return q.tex && q.v[0].Color == 0xFFFFFFFFu && Covered(q, bufW, bufH) == QRect(0, 0, bufW, bufH) &&
+           q.tex->Opaque();
+}
+
 void TSXScene::Render()
 {
     uint32_t* buffer = device_.BackBuffer();
     const int w = device_.Width(), h = device_.Height();
-    if (buffer && w > 0 && h > 0) {
-        for (const Quad& q : quads_)
-            Draw(q, buffer, w, h);
+    std::vector<Signature> now;
+    now.reserve(quads_.size());
+    for (const Quad& q : quads_)
+        now.push_back(SignatureOf(q));
+
+    const QRect all(0, 0, w, h);
+    composed_ = QRegion(all);
+    if (device_.Kept() && !cleared_ && !now.empty() && !last_.empty() && now[0] == last_[0] &&
+        OpaqueBase(quads_[0], w, h)) {
+        // Pixels that no changed quad covers, now or before, come out as they did.
+        const size_t common = std::min(now.size(), last_.size());
+        size_t prefix = 0;
+        while (prefix < common && now[prefix] == last_[prefix])
+            ++prefix;
+        size_t suffix = 0;
+        while (suffix < common - prefix && now[now.size() - 1 - suffix] == last_[last_.size() - 1 - suffix])
+            ++suffix;
+        QRegion changed;
+        for (size_t i = prefix; i < last_.size() - suffix; ++i)
+            changed += Covered(rendered_[i], w, h);
+        for (size_t i = prefix; i < now.size() - suffix; ++i)
+            changed += Covered(quads_[i], w, h);
+        composed_ = changed & all;
     }
+    if (buffer && w > 0 && h > 0) {
+        for (const QRect& r : composed_)
+            for (const Quad& q : quads_)
+                Draw(q, buffer, w, h, r);
+    }
+    device_.MarkChanged(composed_);
+    device_.SetKept(true);
+    cleared_ = false;
+    last_.swap(now);
     rendered_.swap(quads_);
     quads_.clear();
 }
 
-void TSXScene::Draw(const Quad& q, uint32_t* buffer, int bufW, int bufH)
+void TSXScene::Draw(const Quad& q, uint32_t* buffer, int bufW, int bufH, const QRect& clip)
 {
     const TDGTexture* tex = q.tex;
     if (!tex || tex->Width == 0 || tex->Height == 0 || tex->TexWidth == 0 || tex->TexHeight == 0 ||
@@ -266,6 +334,12 @@ void TSXScene::Draw(const Quad& q, uint32_t* buffer, int bufW, int bufH)
     const double ay = double(q.y) + q.v[0].Y, by = double(q.y) + q.v[3].Y;
     int x0, x1, y0, y1;
     if (!CoveredPixels(ax, bx, bufW, x0, x1) || !CoveredPixels(ay, by, bufH, y0, y1))
+        return;
+    x0 = std::max(x0, clip.left());
+    x1 = std::min(x1, clip.right() + 1);
+    y0 = std::max(y0, clip.top());
+    y1 = std::min(y1, clip.bottom() + 1);
+    if (x0 >= x1 || y0 >= y1)
         return;
 
     // A picture drawn at its own size reads consecutive texels: the fast rows.

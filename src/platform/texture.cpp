@@ -31,6 +31,7 @@ int32_t ReadInt32LE(const uint8_t* p)
 
 void TDGTexture::SetSize(uint32_t w, uint32_t h)
 {
+    Changed();
     // Our device takes any size: the surface is the picture.
     Width = TexWidth = w;
     Height = TexHeight = h;
@@ -41,6 +42,7 @@ void TDGTexture::SetSize(uint32_t w, uint32_t h)
 
 void TDGTexture::FillRect(const TRect& r, uint32_t color, bool keepAlpha)
 {
+    Changed();
     const Span s = ClipToSurface(r, TexWidth, TexHeight);
     if (s.Empty() || pixels_.size() < size_t(TexWidth) * TexHeight)
         return;
@@ -57,6 +59,7 @@ void TDGTexture::FillRect(const TRect& r, uint32_t color, bool keepAlpha)
 
 void TDGTexture::SetColorKey(const TRect& r, uint32_t key)
 {
+    Changed();
     const Span s = ClipToSurface(r, TexWidth, TexHeight);
     if (s.Empty() || pixels_.size() < size_t(TexWidth) * TexHeight)
         return;
@@ -105,6 +108,7 @@ void TDGTexture::LoadBMPBytes(const std::vector<uint8_t>& bytes)
 
 void TDGTexture::LoadFromBitmap(const QImage& image)
 {
+    Changed();
     if (image.isNull()) {
         SetSize(0, 0);
         return;
@@ -114,4 +118,28 @@ void TDGTexture::LoadFromBitmap(const QImage& image)
     SetSize(uint32_t(argb.width()), uint32_t(argb.height()));
     for (uint32_t y = 0; y < Height; ++y)
         std::memcpy(pixels_.data() + size_t(y) * TexWidth, argb.constScanLine(int(y)), size_t(Width) * 4);
+}
+
+void TDGTexture::Changed()
+{
+    static uint64_t counter = 0;
+    generation_ = ++counter;
+}
+
+bool TDGTexture::Opaque() const
+{
+    if (opaqueChecked_ != generation_) {
+        opaque_ = Width > 0 && Height > 0 && pixels_.size() >= size_t(TexWidth) * TexHeight;
+        for (uint32_t y = 0; y < Height && opaque_; ++y) {
+            const uint32_t* row = pixels_.data() + size_t(y) * TexWidth;
+            for (uint32_t x = 0; x < Width; ++x) {
+                if ((row[x] >> 24) != 0xFF) {
+                    opaque_ = false;
+                    break;
+                }
+            }
+        }
+        opaqueChecked_ = generation_;
+    }
+    return opaque_;
 }

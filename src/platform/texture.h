@@ -35,11 +35,25 @@ public:
     void LoadBMPBytes(const std::vector<uint8_t>& bytes);
     void LoadFromBitmap(const QImage& image);
 
-    // Surface rows of TexWidth pixels.
+    // Surface rows of TexWidth pixels. Taking them for writing counts as a change.
     const std::vector<uint32_t>& Pixels() const { return pixels_; }
-    std::vector<uint32_t>& Pixels() { return pixels_; }
+    std::vector<uint32_t>& Pixels()
+    {
+        Changed();
+        return pixels_;
+    }
     uint32_t Pixel(uint32_t x, uint32_t y) const { return pixels_[size_t(y) * TexWidth + x]; }
 
+    // Changes whenever the surface may have changed, and is never the same for two
+    // textures: the scene redraws only what changed between frames.
+    uint64_t Generation() const { return generation_; }
+    // Every pixel of the picture fully opaque.
+    bool Opaque() const;
+
 private:
+    void Changed();
     std::vector<uint32_t> pixels_;
+    uint64_t generation_ = 0;
+    mutable uint64_t opaqueChecked_ = ~uint64_t(0);
+    mutable bool opaque_ = false;
 };
