@@ -52,7 +52,7 @@ public:
     int Cursor() const { return cursor_; }
     void SetCursor(int cursor);
 
-    // --- Private fields of the original -----------------------------------------------
+    // --- Private fields ---------------------------------------------------------------
     std::unique_ptr<TSXScene> FScene;
     std::unique_ptr<TSXTextWriter> FTileWriter, FInfoWriter, FScoreWriter;
     std::unique_ptr<TDDSDWaveData> FSounds[17];

@@ -1,5 +1,5 @@
 #pragma once
-// The game state. On the original platform these are the module variables of the main
+// The game state. On Windows these are the module variables of the main
 // window; here each window has its own, so that every test starts a fresh game.
 #include "types.h"
 
