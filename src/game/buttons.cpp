@@ -69,10 +69,10 @@ void TForm1::BtnCancelClick()
     BtnPause->SetEnabled(false);
     RoundAbandoned = 1;
     Score -= RoundScore;
-    RenderTextTexture(ScoreTex, NoBackTex, ZeroPad(6, Score), *FScoreWriter);
+    RenderScore();
     RoundScore = 0;
     Wrong += 1;
-    RenderTextTexture(WrongTex, NoBackTex, ToAnsi(QStringLiteral("不正解:")) + ZeroPad(3, Wrong), *FScoreWriter);
+    RenderWrong();
     ConsecWrong += 1;
     UpdateBarCaption(*ProgressBarRenzokuFuseikai);
     if (ConsecWrong >= 5) {

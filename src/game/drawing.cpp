@@ -125,26 +125,33 @@ void TForm1::UpdateAndDraw()
 
 void TForm1::UpdateBarCaption(TProgressBar& Gauge)
 {
-    QString caption;
-    TDGTexture* tex = nullptr;
-    if (&Gauge == ProgressBarMissCount.get()) {
+    if (&Gauge == ProgressBarMissCount.get())
         Gauge.SetPosition(Gauge.Max() - Misses);
+    else if (&Gauge == ProgressBarRenzokuFuseikai.get())
+        Gauge.SetPosition(Gauge.Max() - ConsecWrong);
+    else if (&Gauge == PBRenzokuPerfectClickCount.get())
+        Gauge.SetPosition(Perfects == -1 ? 0 : Perfects);
+    else if (Mode == 1)
+        Gauge.SetPosition(Gauge.Max() - Jumps);
+    else
+        return;
+    RenderBarCaption(Gauge);
+}
+
+void TForm1::RenderBarCaption(TProgressBar& Gauge)
+{
+    QString caption = QStringLiteral("ジャンプ回数残り:");
+    TDGTexture* tex = &JumpsTex;
+    if (&Gauge == ProgressBarMissCount.get()) {
         caption = QStringLiteral("クリックミス残り:");
         tex = &MissTex;
     } else if (&Gauge == ProgressBarRenzokuFuseikai.get()) {
-        Gauge.SetPosition(Gauge.Max() - ConsecWrong);
         caption = QStringLiteral("連続不正解残り:");
         tex = &ConsecWrongTex;
     } else if (&Gauge == PBRenzokuPerfectClickCount.get()) {
-        Gauge.SetPosition(Perfects == -1 ? 0 : Perfects);
         caption = QStringLiteral("連続完全クリック:");
         tex = &PerfectTex;
-    } else if (Mode == 1) {
-        Gauge.SetPosition(Gauge.Max() - Jumps);
-        caption = QStringLiteral("ジャンプ回数残り:");
-        tex = &JumpsTex;
-    } else {
-        return;
     }
+    // The position as the gauge holds it: never below 0.
     RenderTextTexture(*tex, NoBackTex, ToAnsi(caption) + std::to_string(Gauge.Position()), *FInfoWriter);
 }

@@ -30,11 +30,12 @@ void TForm1::F1Click()
     }
     for (int i = 0; i < 8; ++i) {
         RenderTextTexture(TileTex[i], NoBackTex, ToAnsi(TileChar[i]), *FTileWriter);
-        if (Tile[i].Y > Barrel[i].Y) {
-            Tile[i].X = Barrel[i].X + (BarrelWidth() - int32_t(TileTex[i].Width)) / 2;
-            Tile[i].Y = Barrel[i].Y + (BarrelHeight() - int32_t(TileTex[i].Height)) / 2;
-        }
+        // Tiles still on their barrels are centred again for their new size; flying and
+        // collected ones stay where they are.
+        if (Tile[i].Y > Barrel[i].Y)
+            CentreTile(i);
     }
+    // Only the textures: the meaning lines themselves stay as they are.
     for (int j = 0; j < 2; ++j) {
         const QString& m = CurMeaning[j];
         if (m.size() > 25) {
@@ -45,14 +46,11 @@ void TForm1::F1Click()
         }
         RenderTextTexture(ReadingTex[j], NoBackTex, ToAnsi(CurReading[j]), *FInfoWriter);
     }
-    auto caption = [this](TDGTexture& t, const QString& text, int value) {
-        RenderTextTexture(t, NoBackTex, ToAnsi(text) + std::to_string(value), *FInfoWriter);
-    };
-    caption(MissTex, QStringLiteral("クリックミス残り:"), ProgressBarMissCount->Position());
-    caption(ConsecWrongTex, QStringLiteral("連続不正解残り:"), ProgressBarRenzokuFuseikai->Position());
-    caption(PerfectTex, QStringLiteral("連続完全クリック:"), PBRenzokuPerfectClickCount->Position());
+    RenderBarCaption(*ProgressBarMissCount);
+    RenderBarCaption(*ProgressBarRenzokuFuseikai);
+    RenderBarCaption(*PBRenzokuPerfectClickCount);
     if (Mode == 1) {
-        caption(JumpsTex, QStringLiteral("ジャンプ回数残り:"), PBJumpCount->Position());
-        caption(AppleCountTex, QStringLiteral("残り:"), AppleCount);
+        RenderBarCaption(*PBJumpCount);
+        RenderAppleCount(AppleCount);
     }
 }

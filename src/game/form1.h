@@ -180,7 +180,11 @@ private:
     // Pauses as the pause button does; the close question keeps the readings shown.
     void PauseGame(bool hideReadings);
     bool TileFlying() const;
-    // The two counters and the score, rendered from their values.
+    // The counters and scores, rendered from their values.
+    void RenderSolved();
+    void RenderWrong();
+    void RenderScore();
+    void RenderBest();
     void RenderCounters();
     void RenderAppleCount(int32_t shown);
     // count apples available, none laid.
@@ -189,6 +193,9 @@ private:
     void SplitMeaning(int k);
     // Renders tile b's character and centres the tile on its barrel.
     void PlaceTile(int b, const QString& character);
+    void CentreTile(int b);
+    // A gauge's caption from the position it holds.
+    void RenderBarCaption(TProgressBar& Gauge);
     bool BarrelHit(int i, QPoint p) const;
     bool SaveFileExists(int32_t mode) const;
     void ProcessMessages();

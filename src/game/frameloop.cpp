@@ -68,7 +68,7 @@ void TForm1::TitlePrompt()
         SetCheckByMode();
     }
     BestScore = Save[Mode].BestScore;
-    RenderTextTexture(BestTex, NoBackTex, ZeroPad(6, BestScore), *FScoreWriter);
+    RenderBest();
 }
 
 void TForm1::SetCheckByMode()
@@ -120,8 +120,7 @@ void TForm1::MouseInput()
                 continue;
             Apple[AppleCount - 1].BarrelIdx = i;
             ForcedBarrel = i;
-            RenderTextTexture(AppleCountTex, NoBackTex,
-                              ToAnsi(QStringLiteral("残り:")) + std::to_string(AppleCount - 1), *FInfoWriter);
+            RenderAppleCount(AppleCount - 1);
             break;
         }
     }

@@ -41,7 +41,7 @@ bool TForm1::JudgeLanding()
         UpdateBarCaption(*PBRenzokuPerfectClickCount);
         Score += Countdown;
         RoundScore += Countdown;
-        RenderTextTexture(ScoreTex, NoBackTex, ZeroPad(6, Score), *FScoreWriter);
+        RenderScore();
         if (Bonus == 1 && t == BonusTile) {
             PlaySound(8);
             Misses = 0;

@@ -83,7 +83,7 @@ void TForm1::NewGame(int32_t mode)
     Score = 0;
     RenderCounters();
     BestScore = Save[mode].BestScore;
-    RenderTextTexture(BestTex, NoBackTex, ZeroPad(6, BestScore), *FScoreWriter);
+    RenderBest();
     ConsecWrong = 0;
     UpdateBarCaption(*ProgressBarRenzokuFuseikai);
     Misses = 0;

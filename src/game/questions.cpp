@@ -73,7 +73,12 @@ void TForm1::NewQuestion()
 void TForm1::PlaceTile(int b, const QString& character)
 {
     RenderTextTexture(TileTex[b], NoBackTex, ToAnsi(character), *FTileWriter);
+    CentreTile(b);
+    TileChar[b] = character;
+}
+
+void TForm1::CentreTile(int b)
+{
     Tile[b].X = Barrel[b].X + (BarrelWidth() - int32_t(TileTex[b].Width)) / 2;
     Tile[b].Y = Barrel[b].Y + (BarrelHeight() - int32_t(TileTex[b].Height)) / 2;
-    TileChar[b] = character;
 }

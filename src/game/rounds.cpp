@@ -6,18 +6,6 @@
 #include "mp3.h"
 #include "random.h"
 
-void TForm1::RenderCounters()
-{
-    RenderTextTexture(SolvedTex, NoBackTex, ToAnsi(QStringLiteral("正解:")) + ZeroPad(3, Solved), *FScoreWriter);
-    RenderTextTexture(WrongTex, NoBackTex, ToAnsi(QStringLiteral("不正解:")) + ZeroPad(3, Wrong), *FScoreWriter);
-    RenderTextTexture(ScoreTex, NoBackTex, ZeroPad(6, Score), *FScoreWriter);
-}
-
-void TForm1::RenderAppleCount(int32_t shown)
-{
-    RenderTextTexture(AppleCountTex, NoBackTex, ToAnsi(QStringLiteral("残り:")) + std::to_string(shown), *FInfoWriter);
-}
-
 void TForm1::ResetApples(int32_t count)
 {
     AppleCount = count < 0 ? 0 : count > 10 ? 10 : count;

@@ -261,7 +261,7 @@ bool TForm1::LoadGame(int32_t N)
     RenderCounters();
     RoundScore = r.RoundScore;
     BestScore = r.BestScore;
-    RenderTextTexture(BestTex, NoBackTex, ZeroPad(6, BestScore), *FScoreWriter);
+    RenderBest();
     RoundOver = r.RoundOver;
     ConsecWrong = r.ConsecWrong;
     UpdateBarCaption(*ProgressBarRenzokuFuseikai);

@@ -16,7 +16,7 @@ void TForm1::RightAnswer(const QString& answer)
     LoadArchiveTexture(BannerTex, "seikai.bmp");
     ShowBanner = 1;
     Solved += 1;
-    RenderTextTexture(SolvedTex, NoBackTex, ToAnsi(QStringLiteral("正解:")) + ZeroPad(3, Solved), *FScoreWriter);
+    RenderSolved();
     Score += (10 - Misses) * (HintUsed == 1 ? 50 : 100);
     if (Perfects == 4) {
         PlaySound(8);
@@ -26,7 +26,7 @@ void TForm1::RightAnswer(const QString& answer)
         PerfectBlink = 1;
         PerfectBlinkTime = timeGetTime();
     }
-    RenderTextTexture(ScoreTex, NoBackTex, ZeroPad(6, Score), *FScoreWriter);
+    RenderScore();
     ConsecWrong = 0;
     UpdateBarCaption(*ProgressBarRenzokuFuseikai);
     for (int j = 0; j < 2; ++j) {
@@ -62,8 +62,7 @@ void TForm1::AppleRefill()
         Apple[i].Active = 1;
         Apple[i].BarrelIdx = -1;
     }
-    RenderTextTexture(AppleCountTex, NoBackTex, ToAnsi(QStringLiteral("残り:")) + std::to_string(AppleCount),
-                      *FInfoWriter);
+    RenderAppleCount(AppleCount);
 }
 
 bool TForm1::WriteSaveFile(int32_t mode, const TSaveRecord& record, QString* error)
@@ -130,9 +129,9 @@ bool TForm1::WrongAnswer()
     Score = Score - 1000 - RoundScore;
     if (Score < 0)
         Score = 0;
-    RenderTextTexture(ScoreTex, NoBackTex, ZeroPad(6, Score), *FScoreWriter);
+    RenderScore();
     Wrong += 1;
-    RenderTextTexture(WrongTex, NoBackTex, ToAnsi(QStringLiteral("不正解:")) + ZeroPad(3, Wrong), *FScoreWriter);
+    RenderWrong();
     ConsecWrong += 1;
     UpdateBarCaption(*ProgressBarRenzokuFuseikai);
     if (ConsecWrong >= 5) {

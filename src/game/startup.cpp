@@ -119,15 +119,14 @@ void TForm1::FormCreate()
         Apple[i].BarrelIdx = -1;
         Apple[i].Active = 1;
     }
-    RenderTextTexture(AppleCountTex, NoBackTex, ToAnsi(QStringLiteral("残り:")) + std::to_string(AppleCount),
-                      *FInfoWriter);
+    RenderAppleCount(AppleCount);
     ForcedBarrel = -1;
     for (TDGTexture& t : TileTex)
         RenderTextTexture(t, NoBackTex, ToAnsi(QStringLiteral("四")), *FTileWriter);
-    RenderTextTexture(SolvedTex, NoBackTex, ToAnsi(QStringLiteral("正解:")) + ZeroPad(3, Solved), *FScoreWriter);
-    RenderTextTexture(WrongTex, NoBackTex, ToAnsi(QStringLiteral("不正解:")) + ZeroPad(3, Wrong), *FScoreWriter);
-    RenderTextTexture(ScoreTex, NoBackTex, ZeroPad(6, Score), *FScoreWriter);
-    RenderTextTexture(BestTex, NoBackTex, ZeroPad(6, BestScore), *FScoreWriter);
+    RenderSolved();
+    RenderWrong();
+    RenderScore();
+    RenderBest();
     RecordVisible = 1;
     for (int k = 0; k < 4; ++k) {
         AnsSlot[k].X = 20 + k * int32_t(TileTex[k].Width);

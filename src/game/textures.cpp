@@ -46,3 +46,31 @@ void TForm1::DrawSprite(const TDGTexture& Tex, int32_t X, int32_t Y, uint32_t Co
                                {w, h, Color, Tex.MaxU, Tex.MaxV}};
     FScene->AddQuad(float(X), float(Y), v, &Tex, BlendAlpha, FilterPoint, true, 0);
 }
+
+// The counter captions: "正解:" and "不正解:" with three digits, the scores with six, and
+// the apples left.
+void TForm1::RenderSolved()
+{
+    RenderTextTexture(SolvedTex, NoBackTex, ToAnsi(QStringLiteral("正解:")) + ZeroPad(3, Solved), *FScoreWriter);
+}
+
+void TForm1::RenderWrong()
+{
+    RenderTextTexture(WrongTex, NoBackTex, ToAnsi(QStringLiteral("不正解:")) + ZeroPad(3, Wrong), *FScoreWriter);
+}
+
+void TForm1::RenderScore() { RenderTextTexture(ScoreTex, NoBackTex, ZeroPad(6, Score), *FScoreWriter); }
+
+void TForm1::RenderBest() { RenderTextTexture(BestTex, NoBackTex, ZeroPad(6, BestScore), *FScoreWriter); }
+
+void TForm1::RenderCounters()
+{
+    RenderSolved();
+    RenderWrong();
+    RenderScore();
+}
+
+void TForm1::RenderAppleCount(int32_t shown)
+{
+    RenderTextTexture(AppleCountTex, NoBackTex, ToAnsi(QStringLiteral("残り:")) + std::to_string(shown), *FInfoWriter);
+}
