@@ -6,9 +6,9 @@
 #include "dialogs.h"
 #include "mp3.h"
 #include "random.h"
+#include "replacefile.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 void TForm1::RightAnswer(const QString& answer)
 {
@@ -67,24 +67,13 @@ void TForm1::AppleRefill()
 
 bool TForm1::WriteSaveFile(int32_t mode, const TSaveRecord& record, QString* error)
 {
-    // Written beside the old file and renamed over it, so a failed write loses nothing.
-    // Unbuffered, so that a disk that takes only part of the record says so here: a
-    // buffered write reports the whole record and the flush hides the shortfall.
-    QSaveFile f(QString::fromStdString(AppDir + "Data/Mode" + std::to_string(mode) + ".dat"));
-    auto failed = [&] {
+    std::string reason;
+    if (!ReplaceFile(AppDir + "Data/Mode" + std::to_string(mode) + ".dat",
+                     std::string(reinterpret_cast<const char*>(&record), sizeof record), &reason)) {
         if (error)
-            *error = f.errorString();
-        return false;
-    };
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return failed();
-    if (f.write(reinterpret_cast<const char*>(&record), sizeof record) != qint64(sizeof record)) {
-        failed();
-        f.cancelWriting();
+            *error = QString::fromStdString(reason);
         return false;
     }
-    if (!f.commit())
-        return failed();
     unreadableSave_[mode & 1] = false;
     return true;
 }

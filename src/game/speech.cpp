@@ -49,5 +49,4 @@ void TForm1::Speak(const QString& text)
     // The text stays one argument; quotes have no place in it.
     t.remove(QChar('"'));
     RunTalkCommand(TalkProgram(), "/W:" + ToAnsi(t));
-    ReapChildren();
 }

@@ -1,5 +1,7 @@
 #include "inifile.h"
 
+#include "replacefile.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -160,48 +162,6 @@ bool ReadFile(const std::string& path, std::string& out, int& error)
     }
     ::close(fd);
     return true;
-}
-
-bool WriteAll(int fd, const std::string& data)
-{
-    size_t done = 0;
-    while (done < data.size()) {
-        ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += size_t(n);
-    }
-    return true;
-}
-
-// Written beside the old file and renamed over it, so that a failed write never leaves
-// half a settings file behind.
-bool ReplaceFile(const std::string& path, const std::string& data)
-{
-    struct stat old {};
-    bool hadOld = ::stat(path.c_str(), &old) == 0;
-    std::string tmp;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        tmp = path + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
-        fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST)
-            return false;
-    }
-    if (fd < 0)
-        return false;
-    bool ok = WriteAll(fd, data);
-    if (ok && hadOld)
-        ::fchmod(fd, old.st_mode & 07777);
-    ok = ::fsync(fd) == 0 && ok;
-    ok = ::close(fd) == 0 && ok;
-    if (ok)
-        ok = ::rename(tmp.c_str(), path.c_str()) == 0;
-    if (!ok)
-        ::unlink(tmp.c_str());
-    return ok;
 }
 
 // Ends the text's last line when it has no line end yet.

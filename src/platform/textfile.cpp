@@ -1,7 +1,8 @@
 #include "textfile.h"
 
+#include "replacefile.h"
+
 #include <QFile>
-#include <QSaveFile>
 
 std::vector<AnsiString> SplitLines(const std::string& text)
 {
@@ -49,26 +50,10 @@ std::optional<std::vector<AnsiString>> ReadTextLines(const std::string& fileName
 
 bool WriteTextLines(const std::string& fileName, const std::vector<AnsiString>& lines, std::string* reason)
 {
-    QSaveFile f(QString::fromStdString(fileName));
-    // Unbuffered, so that a disk that takes only part of the text says so before the
-    // old file is replaced.
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        Tell(reason, f);
-        return false;
-    }
     std::string out;
     for (const AnsiString& line : lines) {
         out += line;
         out += "\r\n";
     }
-    if (f.write(out.data(), qint64(out.size())) != qint64(out.size())) {
-        Tell(reason, f);
-        f.cancelWriting();
-        return false;
-    }
-    if (!f.commit()) {
-        Tell(reason, f);
-        return false;
-    }
-    return true;
+    return ReplaceFile(fileName, out, reason);
 }
