@@ -43,6 +43,11 @@ bool ValidSprite(const TSprite& s)
            Flag(s.Visible) && Flag(s.Moving);
 }
 
+// Collected tiles rise to the answer places at Y 30; the game's own flights take about 40
+// frames from the barrels.
+constexpr int32_t kAnswerY = 30;
+constexpr int32_t kFlightFrames = 64;
+
 } // namespace
 
 bool ValidSaveRecord(const TSaveRecord& r, int32_t mode)
@@ -57,9 +62,9 @@ bool ValidSaveRecord(const TSaveRecord& r, int32_t mode)
     for (const TSprite& t : r.Tile) {
         if (!ValidSprite(t) || !In(t.AnsIdx, 0, 7))
             return false;
-        // A flying tile rises to its answer place; one that never got there would hold
-        // the round for ever.
-        if (t.Moving && t.VY >= 0)
+        // A flying tile rises to its answer place; one that took longer than the game's own
+        // flights would hold the round up.
+        if (t.Moving && !(t.VY < 0 && t.Y - kAnswerY < kFlightFrames * -t.VY))
             return false;
     }
     for (int32_t b : r.AnsBarrel)
@@ -70,9 +75,20 @@ bool ValidSaveRecord(const TSaveRecord& r, int32_t mode)
     // Solved div 10 picks a checkpoint.
     if (!In(r.Solved, 0, 30))
         return false;
-    // The jumper steps two pixels at a time, or stands.
+    // The jumper's Y is not read: loading stands it on the row. (On the step tick of a wrap
+    // past an end of the row it lies far below the picture.) Its X stays where the game can
+    // take it, a little past either edge: from farther it would be off the picture for long.
     const TSprite& j = r.Jumper;
-    if (!ValidSprite(j) || !In(j.DirLeft, 0, 1) || !(j.VX == -2 || j.VX == 0 || j.VX == 2))
+    if (!In(j.X, -TForm1::kClientWidth / 4, TForm1::kClientWidth) || !In(j.VY, -kFar, kFar) ||
+        !Flag(j.Visible) || !Flag(j.Moving) || !In(j.DirLeft, 0, 1))
+        return false;
+    // Two pixels a tick in the direction it faces; 0 only once it stopped on the round's
+    // last character, when it neither runs nor is paused.
+    if (!(j.VX == (j.DirLeft ? -2 : 2) || (j.VX == 0 && !j.Moving && !r.Paused)))
+        return false;
+    // What rounds draw, 18 to 49 ms, or 0 in a record cut short; a longer or negative
+    // interval would hold the jumper still.
+    if (!(r.StepInterval == 0 || In(r.StepInterval, 18, 49)))
         return false;
     if (!Flags(r.UsedBuiltin) || !Flag(r.PickEnabled) || !Flag(r.AnsCheckDone) || !Flags(r.ShowMeaning) ||
         !Flags(r.ShowReading) || !Flags(r.IdiomDone) || !Flag(r.RoundOver) || !Flag(r.HintUsed) ||

@@ -679,7 +679,81 @@ INSTANTIATE_TEST_SUITE_P(
         DamageCase{"perfectsBelowMinusOne", 1, [](TSaveRecord& r) { r.Perfects = -2; }},
         DamageCase{"perfectsOverflowing", 0, [](TSaveRecord& r) { r.Perfects = 0x7FFFFFFF; }},
         DamageCase{"jumpsOverflowing", 1, [](TSaveRecord& r) { r.Jumps = 0x7FFFFFFF; }},
-        DamageCase{"bestScoreNegative", 0, [](TSaveRecord& r) { r.BestScore = -7; }}),
+        DamageCase{"bestScoreNegative", 0, [](TSaveRecord& r) { r.BestScore = -7; }},
+        // Values that would stall play.
+        DamageCase{"stepIntervalHuge", 0, [](TSaveRecord& r) { r.StepInterval = 0x7FFFFFFF; }},
+        DamageCase{"stepIntervalNegative", 1, [](TSaveRecord& r) { r.StepInterval = -1; }},
+        DamageCase{"stepIntervalPastTheRounds", 0, [](TSaveRecord& r) { r.StepInterval = 50; }},
+        DamageCase{"stepIntervalBelowTheRounds", 1, [](TSaveRecord& r) { r.StepInterval = 17; }},
+        DamageCase{"jumperFarRight", 1, [](TSaveRecord& r) { r.Jumper.X = 2000; }},
+        DamageCase{"jumperFarLeft", 0, [](TSaveRecord& r) { r.Jumper.X = -500; }},
+        DamageCase{"jumperStepAgainstItsFacing", 0, [](TSaveRecord& r) { r.Jumper.VX = 2; }},
+        DamageCase{"jumperRunningWithoutAStep", 1,
+                   [](TSaveRecord& r) { r.Jumper.VX = 0, r.Jumper.Moving = 1, r.Paused = 0; }},
+        DamageCase{"jumperPausedWithoutAStep", 0, [](TSaveRecord& r) { r.Jumper.VX = 0; }},
+        DamageCase{"tileFlyingForLong", 1, [](TSaveRecord& r) { r.Tile[4].Y = 290, r.Tile[4].VY = -1; }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Records the game itself writes, at the edges of what it writes: loaded.
+namespace {
+
+struct WrittenCase {
+    const char* name;
+    int mode;
+    std::function<void(TSaveRecord&, const TForm1&)> edit;
+};
+
+void PrintTo(const WrittenCase& c, std::ostream* os) { *os << c.name; }
+
+class WrittenRecord : public testing::TestWithParam<WrittenCase> {};
+
+} // namespace
+
+TEST_P(WrittenRecord, IsLoaded)
+{
+    const WrittenCase& c = GetParam();
+    GameHarness h;
+    Start(h, 1 - c.mode);
+    TForm1& f = h.form();
+    TSaveRecord r = MakeRecord(f, c.mode);
+    c.edit(r, f);
+    f.Save[c.mode] = r;
+    EXPECT_TRUE(f.LoadGame(c.mode));
+    EXPECT_TRUE(h.dialogs.told.empty());
+    EXPECT_EQ(f.Jumper.Y, f.StandingY());
+    EXPECT_EQ(f.StepInterval, r.StepInterval);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SaveLoad, WrittenRecord,
+    testing::Values(
+        // On the step tick of a wrap past an end of the row, the height comes from the old
+        // apex: far below the picture.
+        WrittenCase{"wrapTickMode0", 0, [](TSaveRecord& r, const TForm1&) { r.Jumper.Y = 44219; }},
+        WrittenCase{"wrapTickOneBarrelMode1", 1, [](TSaveRecord& r, const TForm1&) { r.Jumper.Y = 44219; }},
+        WrittenCase{"wrapTickTwoBarrels", 1, [](TSaveRecord& r, const TForm1&) { r.Jumper.Y = 10403; }},
+        WrittenCase{"wrappedToTheLeftEdge", 1,
+                    [](TSaveRecord& r, const TForm1& f) {
+                        r.Jumper.X = -(f.JumperWidth() / 2) - 2;
+                        r.Jumper.VX = 2;
+                        r.Jumper.DirLeft = 0;
+                    }},
+        WrittenCase{"wrappedToTheRightEdge", 0,
+                    [](TSaveRecord& r, const TForm1& f) { r.Jumper.X = f.ClientWidth() - f.JumperWidth() / 2 + 2; }},
+        WrittenCase{"shortestStep", 1, [](TSaveRecord& r, const TForm1&) { r.StepInterval = 18; }},
+        WrittenCase{"longestStep", 0, [](TSaveRecord& r, const TForm1&) { r.StepInterval = 49; }},
+        // A record cut short before the step interval.
+        WrittenCase{"cutShort", 0, [](TSaveRecord& r, const TForm1&) { r = TSaveRecord{}; }},
+        WrittenCase{"stoppedOnTheLastCharacter", 1,
+                    [](TSaveRecord& r, const TForm1&) { r.Jumper.VX = 0, r.Jumper.Moving = 0, r.Paused = 0; }},
+        WrittenCase{"tileLeavingItsBarrel", 0,
+                    [](TSaveRecord& r, const TForm1& f) {
+                        r.Tile[4].Y = f.Barrel[4].Y + 30;
+                        r.Tile[4].VY = (30 - r.Tile[4].Y) / 40;
+                    }},
+        // Made by new games that kept the round's countdown points.
+        WrittenCase{"roundPointsAboveTheScore", 0,
+                    [](TSaveRecord& r, const TForm1&) { r.Score = 0, r.RoundScore = 1000; }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Fields a record of mode 0 does not load are not judged either; the count of used
