@@ -4,8 +4,11 @@
 #include "appdir.h"
 #include "dialogs.h"
 #include "inifile.h"
+#include "replacefile.h"
 
+#include <QFile>
 #include <cstring>
+#include <optional>
 #include <stdexcept>
 
 namespace {
@@ -47,6 +50,21 @@ bool ValidSprite(const TSprite& s)
 // frames from the barrels.
 constexpr int32_t kAnswerY = 30;
 constexpr int32_t kFlightFrames = 64;
+
+// What a file held before a save replaced it; nullopt when there was none. Throws when it
+// exists but cannot be read, as the INI writer does.
+std::optional<std::string> BytesBefore(const std::string& path, const std::string& failure)
+{
+    QFile f(QString::fromStdString(path));
+    if (!f.exists())
+        return std::nullopt;
+    if (!f.open(QIODevice::ReadOnly))
+        throw EIniFileException(failure);
+    const QByteArray bytes = f.readAll();
+    if (f.error() != QFileDevice::NoError)
+        throw EIniFileException(failure);
+    return bytes.toStdString();
+}
 
 } // namespace
 
@@ -135,16 +153,8 @@ void TForm1::SaveGame(int32_t N)
     rec.Jumper = Jumper;
     rec.StepInterval = StepInterval;
     std::memcpy(rec.Tile, Tile, sizeof rec.Tile);
-    for (int k = 0; k < 2; ++k) {
+    for (int k = 0; k < 2; ++k)
         rec.CurSrcIdx[k] = CurSrcIdx[k];
-        if (CurSrcIdx[k] == -1) {
-            TIniFile ini(AppDir + "Data/tuika.ini");
-            const std::string section = std::to_string(k);
-            ini.WriteString(section, "Jukugo", ToAnsi(CurIdiom[k]));
-            ini.WriteString(section, "Imi", ToAnsi(CurMeaning[k]));
-            ini.WriteString(section, "Yomi", ToAnsi(CurReading[k]));
-        }
-    }
     std::memcpy(rec.UsedBuiltin, UsedBuiltin, sizeof rec.UsedBuiltin);
     rec.UsedBuiltinCount = UsedBuiltinCount;
     rec.PickEnabled = PickEnabled;
@@ -182,10 +192,39 @@ void TForm1::SaveGame(int32_t N)
         rec.ForcedBarrel = ForcedBarrel;
         std::memcpy(rec.ApplesAt, ApplesAt, sizeof rec.ApplesAt);
     }
+    // The texts of user idioms go to "Data/tuika.ini" in one replacement, before the record;
+    // when the record cannot be written either, that file gets back what it held, so that a
+    // failed save changes no file.
+    const std::string iniPath = AppDir + "Data/tuika.ini";
+    std::optional<std::string> iniBefore;
+    bool iniWritten = false;
+    if (CurSrcIdx[0] == -1 || CurSrcIdx[1] == -1) {
+        const std::string failure = iniPath + " に書き込めません";
+        iniBefore = BytesBefore(iniPath, failure);
+        std::string text = iniBefore.value_or(std::string());
+        for (int k = 0; k < 2; ++k) {
+            if (CurSrcIdx[k] != -1)
+                continue;
+            const std::string section = std::to_string(k);
+            text = TIniFile::WithString(text, section, "Jukugo", ToAnsi(CurIdiom[k]));
+            text = TIniFile::WithString(text, section, "Imi", ToAnsi(CurMeaning[k]));
+            text = TIniFile::WithString(text, section, "Yomi", ToAnsi(CurReading[k]));
+        }
+        if (!ReplaceFile(iniPath, text))
+            throw EIniFileException(failure);
+        iniWritten = true;
+    }
     QString reason;
-    if (!WriteSaveFile(N, rec, &reason))
+    if (!WriteSaveFile(N, rec, &reason)) {
+        if (iniWritten) {
+            if (iniBefore)
+                ReplaceFile(iniPath, *iniBefore);
+            else
+                QFile::remove(QString::fromStdString(iniPath));
+        }
         throw std::runtime_error("ファイル " + AppDir + "Data/Mode" + std::to_string(N) + ".dat を作成できません。" +
                                  reason.toStdString());
+    }
     Save[N & 1] = rec;
 }
 

@@ -260,15 +260,9 @@ bool TIniFile::ReadBool(const std::string& section, const std::string& key, bool
     return ReadInteger(section, key, def ? 1 : 0) != 0;
 }
 
-void TIniFile::WriteString(const std::string& section, const std::string& key, const std::string& value)
+std::string TIniFile::WithString(const std::string& text, const std::string& section, const std::string& key,
+                                 const std::string& value)
 {
-    const std::string failure = fileName_ + " に書き込めません";
-    std::string text;
-    int error;
-    // A file that exists but cannot be read must not be replaced by one holding a single key.
-    if (!ReadFile(fileName_, text, error) && error != ENOENT)
-        throw EIniFileException(failure);
-
     std::string_view sec = Trim(section), name = Trim(key);
     std::string entry = std::string(name) + "=" + EncodeValue(value);
     std::vector<Line> lines = SplitLines(text);
@@ -288,7 +282,18 @@ void TIniFile::WriteString(const std::string& section, const std::string& key, c
         EndLastLine(out);
         out += "[" + std::string(sec) + "]\r\n" + entry + "\r\n";
     }
-    if (!ReplaceFile(fileName_, out))
+    return out;
+}
+
+void TIniFile::WriteString(const std::string& section, const std::string& key, const std::string& value)
+{
+    const std::string failure = fileName_ + " に書き込めません";
+    std::string text;
+    int error;
+    // A file that exists but cannot be read must not be replaced by one holding a single key.
+    if (!ReadFile(fileName_, text, error) && error != ENOENT)
+        throw EIniFileException(failure);
+    if (!ReplaceFile(fileName_, WithString(text, section, key, value)))
         throw EIniFileException(failure);
 }
 

@@ -28,6 +28,11 @@ public:
     void WriteInteger(const std::string& section, const std::string& key, int32_t value);
     void WriteBool(const std::string& section, const std::string& key, bool value);
 
+    // The text of a profile file once WriteString has written that key into it, so that
+    // several keys can go to disk in one replacement.
+    static std::string WithString(const std::string& text, const std::string& section, const std::string& key,
+                                  const std::string& value);
+
     const std::string& FileName() const { return fileName_; }
 
 private:

@@ -12,8 +12,10 @@
 #include <QPushButton>
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <sys/resource.h>
 
 namespace {
 
@@ -829,49 +831,96 @@ TEST(SaveLoad, DamagedFileAtTheTitlePromptStartsAfresh)
     EXPECT_EQ(h.dialogs.told.size(), 1u);
 }
 
-// A save that fails leaves the image as it was and the game unsaved; the player reads why.
+// A save that fails leaves the image and every file as it was and the game unsaved; the
+// player reads why.
 namespace {
 
 struct FailCase {
     const char* name;
-    bool userIdiom;       // question 0 is a user idiom
-    bool iniBlocked;      // "Data/tuika.ini" cannot be written
-    bool recordBlocked;   // the saved-game file cannot be replaced
+    int userSlots;          // questions 0 to userSlots - 1 are user idioms
+    std::string iniBefore;  // "Data/tuika.ini" before the save; empty: none
+    bool iniBlocked;        // "Data/tuika.ini" cannot be written
+    bool recordBlocked;     // the saved-game file cannot be replaced
+    rlim_t fileLimit;       // the largest file the disk takes; 0: no limit
 };
 
 void PrintTo(const FailCase& c, std::ostream* os) { *os << c.name; }
 
 class SaveFailure : public testing::TestWithParam<FailCase> {};
 
+// The disk takes files up to `bytes` only, while alive.
+class FileLimit {
+public:
+    explicit FileLimit(rlim_t bytes)
+    {
+        if (bytes == 0)
+            return;
+        getrlimit(RLIMIT_FSIZE, &old_);
+        xfsz_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit small = old_;
+        small.rlim_cur = bytes;
+        active_ = setrlimit(RLIMIT_FSIZE, &small) == 0;
+    }
+    ~FileLimit() { Lift(); }
+    void Lift()
+    {
+        if (!active_)
+            return;
+        setrlimit(RLIMIT_FSIZE, &old_);
+        std::signal(SIGXFSZ, xfsz_);
+        active_ = false;
+    }
+
+private:
+    rlimit old_{};
+    void (*xfsz_)(int) = nullptr;
+    bool active_ = false;
+};
+
+// Slot 0's texts take as many bytes as those of the older file; slot 1's meaning more.
+const QString kOlderIni = QStringLiteral("[0]\r\nJukugo=古古古古\r\nImi=あいうえ\r\nYomi=かき\r\n[1]\r\nJukugo=旧旧旧旧\r\n"
+                                         "Imi=い\r\nYomi=よ\r\n");
+const QString kUserTexts[2][3] = {
+    {QStringLiteral("猫舌上等"), QStringLiteral("さしすせ"), QStringLiteral("たち")},
+    {QStringLiteral("早寝早起"), QStringLiteral("夜は早く寝て朝は早く起きること、それが健康のもとである"),
+     QStringLiteral("はやねはやおき")}};
+
 } // namespace
 
-TEST_P(SaveFailure, KeepsTheImageAndSavedFlagClear)
+TEST_P(SaveFailure, KeepsTheImageTheFilesAndSavedFlagClear)
 {
     const FailCase& c = GetParam();
     GameHarness h;
     Start(h, 1);
     TForm1& f = h.form();
+    if (!c.iniBefore.empty())
+        WriteBytes(IniFileName(h), c.iniBefore);
+    const std::optional<std::string> iniBefore = ReadBytesIfPresent(IniFileName(h));
     // Even as root, nothing replaces a folder with a file.
     if (c.iniBlocked)
         fs::create_directories(IniFileName(h));
     if (c.recordBlocked)
         fs::create_directories(SaveFileName(h, 1));
-    if (c.userIdiom) {
-        f.CurSrcIdx[0] = -1;
-        f.CurIdiom[0] = QStringLiteral("猫舌上等");
+    const TGameState round = f;
+    for (int k = 0; k < c.userSlots; ++k) {
+        f.CurSrcIdx[k] = -1;
+        f.CurIdiom[k] = kUserTexts[k][0];
+        f.CurMeaning[k] = kUserTexts[k][1];
+        f.CurReading[k] = kUserTexts[k][2];
     }
     TSaveRecord image = MakeRecord(f, 1);
     f.Save[1] = image;
     ASSERT_TRUE(drive::CollectOne(h));
     f.G1Click();
 
+    FileLimit limit(c.fileLimit);
     h.dialogs.answers = {mrYes};
     f.S2->Action()->trigger();
     EXPECT_EQ(h.dialogs.asked.back(), SaveQuestion(1));
     EXPECT_EQ(Bytes(f.Save[1]), Bytes(image)) << FirstDifference(f.Save[1], image);
     EXPECT_EQ(f.SavedFlag, 0);
     ASSERT_EQ(h.dialogs.told.size(), 1u);
-    if (c.iniBlocked) {
+    if (c.iniBlocked || c.fileLimit) {
         EXPECT_EQ(h.dialogs.told[0], QString::fromStdString(IniFileName(h) + " に書き込めません"));
         EXPECT_FALSE(fs::exists(SaveFileName(h, 1)));
     } else {
@@ -880,6 +929,9 @@ TEST_P(SaveFailure, KeepsTheImageAndSavedFlagClear)
         // The system's reason follows.
         EXPECT_GT(h.dialogs.told[0].size(), prefix.size());
     }
+    if (!c.iniBlocked) {
+        EXPECT_EQ(ReadBytesIfPresent(IniFileName(h)), iniBefore);
+    }
 
     // The close question's save fails the same way and keeps the window open.
     h.dialogs.answers = {mrYes};
@@ -887,10 +939,16 @@ TEST_P(SaveFailure, KeepsTheImageAndSavedFlagClear)
     EXPECT_EQ(h.dialogs.told.size(), 2u);
     EXPECT_EQ(Bytes(f.Save[1]), Bytes(image));
     EXPECT_TRUE(f.isVisible());
+    if (!c.iniBlocked) {
+        EXPECT_EQ(ReadBytesIfPresent(IniFileName(h)), iniBefore);
+    }
+    limit.Lift();
 
     // Once the file can be written, a clear writes the image saved last, not a half of this one.
     fs::remove_all(IniFileName(h));
     fs::remove_all(SaveFileName(h, 1));
+    for (int k = 0; k < 2; ++k)
+        f.CurIdiom[k] = round.CurIdiom[k];
     f.BtnPauseClick();
     f.Solved = 29;
     f.Score = 99999;
@@ -903,11 +961,15 @@ TEST_P(SaveFailure, KeepsTheImageAndSavedFlagClear)
     EXPECT_EQ(ReadBytes(SaveFileName(h, 1)), Bytes(cleared));
 }
 
-INSTANTIATE_TEST_SUITE_P(SaveLoad, SaveFailure,
-                         testing::Values(FailCase{"iniFile", true, true, false},
-                                         FailCase{"recordFile", false, false, true},
-                                         FailCase{"recordFileAfterTheIniFile", true, false, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    SaveLoad, SaveFailure,
+    testing::Values(FailCase{"iniFile", 1, "", true, false, 0}, FailCase{"recordFile", 0, "", false, true, 0},
+                    FailCase{"recordFileAfterTheIniFile", 1, "", false, true, 0},
+                    FailCase{"recordFileAfterAnOlderIniFile", 2, ToAnsi(kOlderIni), false, true, 0},
+                    // Slot 0 fits the disk, slot 1's longer meaning does not.
+                    FailCase{"iniFileSecondSlot", 2, ToAnsi(kOlderIni), false, false,
+                             rlim_t(ToAnsi(kOlderIni).size() + 20)}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // --- The save question --------------------------------------------------------------
 
