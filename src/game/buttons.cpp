@@ -13,6 +13,10 @@ void TForm1::ArrowClick(bool left)
         ShowBanner = 0;
     Waiting = 0;
     SavedFlag = 0;
+    // A loaded game can stand on the round's last character while its tile still flies:
+    // the round ends once that tile has been judged, not before.
+    if (Jumper.Moving == 0 && RoundAbandoned == 0 && TileFlying())
+        return;
     Jumper.VX = left ? -2 : 2;
     Jumper.DirLeft = left ? 1 : 0;
     if (Jumper.Moving == 1) {
@@ -68,7 +72,8 @@ void TForm1::BtnCancelClick()
     StopJumper();
     BtnPause->SetEnabled(false);
     RoundAbandoned = 1;
-    Score -= RoundScore;
+    // A saved game can hold more round points than score (new games used to keep them).
+    Score = Score > RoundScore ? Score - RoundScore : 0;
     RenderScore();
     RoundScore = 0;
     Wrong += 1;
@@ -127,8 +132,8 @@ void TForm1::BtnPauseClick()
     JumperAlpha = 255;
     LastStepTime = timeGetTime();
     // Picking waits for a tile still in flight to arrive, and for the reset after the
-    // round's first judgement: either opens it as usual.
-    if ((Mode == 1 || Solved < 10) && !TileFlying() && RoundOver == 0) {
+    // round's first judgement (due while its group of four stands): either opens it.
+    if ((Mode == 1 || Solved < 10) && !TileFlying() && !(RoundOver == 1 && AnsCount == 4)) {
         PickEnabled = 1;
         SetCursor(1);
     } else {

@@ -49,7 +49,9 @@ void TForm1::UpdateAndDraw()
     for (int i = 0; i < 8; ++i) {
         if (Tile[i].Visible != 1)
             continue;
-        TileStep(i);
+        // While the title waits nothing of a loaded game moves or is judged.
+        if (Waiting == 0)
+            TileStep(i);
         uint32_t tint = 0xFFF0F008u;
         if (i == TargetBarrel)
             tint = 0xFF24E347u;
@@ -58,7 +60,7 @@ void TForm1::UpdateAndDraw()
         DrawSprite(TileTex[i], Tile[i].X, Tile[i].Y, tint);
     }
 
-    if (AnswerCheck())
+    if (Waiting == 0 && AnswerCheck())
         return;
 
     for (int j = 0; j < 2; ++j) {

@@ -81,6 +81,8 @@ void TForm1::NewGame(int32_t mode)
     Solved = 0;
     Wrong = 0;
     Score = 0;
+    // Nor has a new game countdown points of an idiom in progress, for a cancel to take back.
+    RoundScore = 0;
     RenderCounters();
     BestScore = Save[mode].BestScore;
     RenderBest();

@@ -333,6 +333,10 @@ bool TForm1::LoadGame(int32_t N)
     Paused = r.Paused;
     std::memcpy(SavedTileVisible, r.SavedTileVisible, sizeof SavedTileVisible);
     std::memcpy(SavedShowMeaning, r.SavedShowMeaning, sizeof SavedShowMeaning);
+    // The title screen reads no mouse: a game saved running (with a pick pending) waits
+    // there paused, as the close question pauses it, until "再開".
+    if (Waiting && Jumper.Moving && !Paused && !r.GameOver)
+        PauseGame(false);
     if (Paused) {
         BtnPause->SetCaption(QStringLiteral("再開"));
         BtnPause->SetEnabled(true);
@@ -346,8 +350,11 @@ bool TForm1::LoadGame(int32_t N)
         BtnLeft->SetEnabled(true);
         BtnRight->SetEnabled(true);
     }
-    // A loaded game's round goes on, unless that game was over.
-    RoundAbandoned = 0;
+    // Not in the record: the round was given up when the game is over, or when the jumper
+    // stands unpaused anywhere but on the round's last character. There it stops with no
+    // step (VX 0) after a hit, which leaves a perfect-pick count; a new game begun then
+    // clears the count.
+    RoundAbandoned = r.GameOver || (!Paused && !Jumper.Moving && (Jumper.VX != 0 || r.Perfects == 0));
     GameOver = r.GameOver;
     if (GameOver) {
         ShowGameOver();
