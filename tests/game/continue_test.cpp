@@ -1,15 +1,28 @@
-// Saved games continued: at the title a game saved running waits paused and nothing of it
-// is judged; a tile still flying is judged only while its round goes on; a new game has no
-// round points to take back.
+// Every game the game saves can be continued and played on: random play in both modes and
+// at every stage, and after each save the next run of the program continues the file, at
+// the title prompt, through the mode menu while the title still waits, or through the mode
+// menu during play. Then the cases mended one by one: at the title a game saved running
+// waits paused and nothing of it is judged; a tile still flying is judged only while its
+// round goes on; a new game has no round points to take back.
 #include "play_support.h"
 #include "snapshot.h"
 
 #include <QPushButton>
+#include <array>
 #include <filesystem>
+#include <random>
+#include <sstream>
 
 namespace {
 
 namespace fs = std::filesystem;
+
+// Actions of random play per test in CI; POMU_ACTIONS asks for more.
+int Actions()
+{
+    const char* s = std::getenv("POMU_ACTIONS");
+    return s && *s ? std::atoi(s) : 200;
+}
 
 std::string Bytes(const TSaveRecord& r) { return std::string(reinterpret_cast<const char*>(&r), sizeof r); }
 
@@ -22,7 +35,526 @@ TSaveRecord RecordOf(const std::string& bytes)
     return r;
 }
 
+// The offsets where two records differ, for the failure message.
+std::string Differences(const TSaveRecord& a, const TSaveRecord& b)
+{
+    const auto* pa = reinterpret_cast<const uint8_t*>(&a);
+    const auto* pb = reinterpret_cast<const uint8_t*>(&b);
+    std::ostringstream out;
+    for (size_t i = 0; i < sizeof a; ++i)
+        if (pa[i] != pb[i])
+            out << " " << i << ":" << int(pa[i]) << "/" << int(pb[i]);
+    return out.str();
+}
+
+// The player's own idioms, so that questions come from both tables and go through
+// "Data/tuika.ini": one meaning takes two lines, one reading has blanks at its ends.
+void WriteUserIdioms(const std::string& dir)
+{
+    const QString idioms[][3] = {
+        {QStringLiteral("甲乙丙丁"), QStringLiteral("順番の名前"), QStringLiteral("こうおつへいてい")},
+        {QStringLiteral("春夏秋冬"), QStringLiteral("四つの季節が巡って一年になり、また次の年が始まることのたとえ"),
+         QStringLiteral("しゅんかしゅうとう")},
+        {QStringLiteral("東西南北"), QStringLiteral("四つの方角"), QStringLiteral(" とうざいなんぼく ")},
+        {QStringLiteral("松竹梅菊"), QStringLiteral("めでたい草木"), QStringLiteral("しょうちくばいきく")},
+    };
+    std::string bytes;
+    for (int i = 0; i < 15; ++i)
+        bytes += "\r\n";
+    for (const auto& u : idioms)
+        bytes += ToAnsi(u[0]) + "\r\n" + ToAnsi(u[1]) + "\r\n" + ToAnsi(u[2]) + "\r\n";
+    WriteBytes(dir + "追加問題.txt", bytes);
+}
+
+bool CarriesTile(const TForm1& f, int b) { return f.Tile[b].Y > f.Barrel[b].Y; }
+
+bool SomeTileToPick(const TForm1& f)
+{
+    for (int b = 0; b < 8; ++b)
+        if (CarriesTile(f, b))
+            return true;
+    return false;
+}
+
+// The barrel the jumper comes down on next, while it is in the air.
+int Landing(const TForm1& f)
+{
+    if (f.Jumper.Moving != 1 || f.Jumper.Y >= f.StandingY() - 20)
+        return -1;
+    return ((f.JumpTo % 8) + 8) % 8;
+}
+
+// What a player could be waiting for, for the failure message.
+std::string State(GameHarness& h)
+{
+    const TForm1& f = h.form();
+    std::ostringstream out;
+    out << "running " << int(f.Jumper.Moving) << ", paused " << int(f.Paused) << ", picking " << int(f.PickEnabled)
+        << ", pick " << f.TargetBarrel << ", solved " << f.Solved << ", collected " << f.AnsCount << ", x "
+        << f.Jumper.X << ", alpha " << f.JumperAlpha << ", round over " << int(f.RoundOver) << ", cancel "
+        << f.BtnCancel->Enabled() << ", pause " << f.BtnPause->Enabled() << ", arrows " << f.BtnLeft->Enabled()
+        << f.BtnRight->Enabled() << ", step " << f.StepInterval << " ms, jump " << f.JumpFrom << "→" << f.JumpTo;
+    return out.str();
+}
+
+// Within a few seconds of play the player can pick, resume or cancel: resumes a paused game,
+// pauses a running one when that is all there is to do, starts the next round with an arrow
+// when the jumper stands, and waits for picking to open; from 10 solved in the one-barrel
+// mode that takes the fade of the jumper, as always there.
+bool CanGoOn(GameHarness& h, std::string& how)
+{
+    TForm1& f = h.form();
+    const int frames = f.Mode == 0 && f.Solved >= 10 ? 700 : 300;
+    for (int i = 0; i < frames; ++i) {
+        if (f.Waiting == 0 && f.PickEnabled == 1 && SomeTileToPick(f)) {
+            how += "picks after " + std::to_string(i) + " frames";
+            return true;
+        }
+        if (f.Waiting == 0 && f.Jumper.Moving == 1 && f.BtnCancel->Enabled()) {
+            how += "can cancel after " + std::to_string(i) + " frames";
+            return true;
+        }
+        if (f.Paused == 1 && f.BtnPause->Enabled()) {
+            how += "resumes, ";
+            f.BtnPause->Widget()->click();
+        } else if (f.Jumper.Moving == 1 && f.BtnPause->Enabled()) {
+            // キャンセル stays as the game left it before the load: a pause brings it back.
+            how += "pauses, ";
+            f.BtnPause->Widget()->click();
+        } else if (f.Jumper.Moving == 0 && f.Paused == 0 && (f.BtnRight->Enabled() || f.BtnLeft->Enabled())) {
+            how += "arrow, ";
+            (f.BtnRight->Enabled() ? f.BtnRight : f.BtnLeft)->Widget()->click();
+        }
+        h.Frame();
+    }
+    how += "stuck: " + State(h);
+    return false;
+}
+
+enum class Way { TitlePrompt, MenuAtTheTitle, MenuDuringPlay };
+
+const char* Name(Way w)
+{
+    return w == Way::TitlePrompt ? "title prompt" : w == Way::MenuAtTheTitle ? "mode menu at the title" : "mode menu";
+}
+
+// The saved record once the next run has continued it and saved it again at once: the
+// jumper stands on the row; at the title a game saved running waits paused, as the close
+// question pauses it.
+TSaveRecord Resaved(TSaveRecord r, int32_t standingY, bool atTitle)
+{
+    r.Jumper.Y = standingY;
+    if (atTitle && r.Jumper.Moving == 1 && r.Paused == 0 && r.GameOver == 0) {
+        r.Paused = 1;
+        r.Jumper.Moving = 0;
+        r.Jumper.Visible = 1;
+        r.PickEnabled = 0;
+        r.TargetBarrel = -1;
+        for (int i = 0; i < 8; ++i) {
+            r.SavedTileVisible[i] = r.Tile[i].Visible;
+            r.Tile[i].Visible = 0;
+        }
+        for (int j = 0; j < 2; ++j) {
+            r.SavedShowMeaning[j] = r.ShowMeaning[j];
+            r.ShowMeaning[j] = 0;
+        }
+    }
+    return r;
+}
+
+// The files of one save, to be continued in the next run of the program.
+struct SavedFiles {
+    int index;
+    int mode;
+    Way way;
+    std::string trail;  // the actions before the save
+    std::vector<std::pair<std::string, std::optional<std::string>>> files;
+};
+
+// The next run of the program, in a folder of its own that gets the files of every save.
+class NextRun {
+public:
+    NextRun() : h_({.seed = 777}) {}
+
+    void Continue(const SavedFiles& s, std::mt19937& rng)
+    {
+        const int mode = s.mode;
+        const Way way = s.way;
+        SCOPED_TRACE(testing::Message() << "save " << s.index << " of mode " << mode << ", after " << s.trail
+                                        << "; continued through the " << Name(way));
+        for (const auto& [name, bytes] : s.files) {
+            fs::remove(h_.dir() + name);
+            if (bytes)
+                WriteBytes(h_.dir() + name, *bytes);
+        }
+        h_.dialogs.answers.clear();
+        h_.dialogs.defaultAnswer = mrNo;
+        h_.Restart();
+        h_.dialogs.asked.clear();
+        h_.dialogs.told.clear();
+        TForm1& f = h_.form();
+        const std::string file = ReadBytes(ModeFile(h_.dir(), mode));
+        const std::string ini = ReadBytes(h_.dir() + "Data/tuika.ini");
+        const TSaveRecord saved = RecordOf(file);
+        const int other = 1 - mode;
+        const QString cont = QStringLiteral("以前の続きからゲームを始めますか？");
+
+        h_.Advance(5000);
+        if (way == Way::TitlePrompt) {
+            h_.dialogs.answers = {mode == 1 ? mrYes : mrNo, mrYes};
+            ASSERT_TRUE(h_.FramesUntil([&] { return f.G1->Enabled(); }, 2000));
+            ASSERT_EQ(h_.dialogs.asked.size(), 2u);
+        } else {
+            // The other mode first, without its saved game.
+            h_.dialogs.answers = {other == 1 ? mrYes : mrNo, mrNo};
+            ASSERT_TRUE(h_.FramesUntil([&] { return f.G1->Enabled(); }, 2000));
+            h_.dialogs.answers.clear();
+            if (way == Way::MenuDuringPlay) {
+                f.BtnRight->Widget()->click();
+                h_.Frames(int(rng() % 80));
+                // Sometimes a pick is pending as the menu opens.
+                const int b = Landing(f);
+                if (rng() % 2 == 0 && f.PickEnabled == 1 && b >= 0 && CarriesTile(f, b)) {
+                    h_.PointAt(h_.BarrelPoint(b));
+                    h_.SetButtons(true, false);
+                    h_.Frame();
+                    h_.SetButtons(false, false);
+                }
+                f.G1Click();
+                h_.dialogs.answers = {mrNo, mrYes};  // not saving the other mode's game; continuing
+            } else {
+                h_.dialogs.answers = {mrYes};
+            }
+            (mode == 0 ? f.MenuMode0 : f.MenuMode1)->Action()->trigger();
+        }
+        ASSERT_TRUE(std::find(h_.dialogs.asked.begin(), h_.dialogs.asked.end(), cont) != h_.dialogs.asked.end());
+        // The record is accepted.
+        ASSERT_TRUE(h_.dialogs.told.empty()) << h_.dialogs.told.front().toStdString();
+        ASSERT_EQ(f.Mode, mode);
+        ASSERT_EQ(f.Solved, saved.Solved);
+        ASSERT_EQ(f.AnsCount, saved.AnsCount);
+
+        // Saved again, it gives back the same bytes but for what loading derives.
+        const bool atTitle = way != Way::MenuDuringPlay;
+        TSaveRecord expect = Resaved(saved, f.StandingY(), atTitle);
+        f.SaveGame(mode);
+        TSaveRecord again = f.Save[mode];
+        if (way == Way::TitlePrompt && mode == 1) {
+            // A frame has been drawn, and drawing places the apples anew.
+            for (int i = 0; i < 10; ++i) {
+                again.Apple[i].X = expect.Apple[i].X;
+                again.Apple[i].Y = expect.Apple[i].Y;
+            }
+        }
+        EXPECT_TRUE(Bytes(again) == Bytes(expect)) << "offset:saved again/expected" << Differences(again, expect);
+        EXPECT_EQ(ReadBytes(ModeFile(h_.dir(), mode)), Bytes(f.Save[mode]));
+        EXPECT_EQ(ReadBytes(h_.dir() + "Data/tuika.ini"), ini);
+
+        // While the title waits nothing moves or is judged.
+        if (atTitle) {
+            ASSERT_EQ(f.Waiting, 1);
+            h_.Frame();
+            const TGameState before = f;
+            const size_t sounds = h_.sounds.size();
+            h_.Frames(100);
+            std::vector<std::string> changed;
+#define CHANGED(field)                                                                                             \
+    if (!snap::Same(f.field, before.field))                                                                        \
+        changed.push_back(#field);
+            SNAP_GAME_FIELDS(CHANGED)
+            SNAP_MODE1_FIELDS(CHANGED)
+#undef CHANGED
+            EXPECT_TRUE(changed.empty()) << "changed under the title: " << snap::Joined(changed);
+            EXPECT_EQ(h_.sounds.size(), sounds);
+        }
+
+        // Within a few seconds the player can go on.
+        std::string how;
+        const bool goesOn = CanGoOn(h_, how);
+        EXPECT_TRUE(goesOn) << how << "; saved running " << int(saved.Jumper.Moving) << ", paused "
+                            << int(saved.Paused) << ", game over " << int(saved.GameOver) << ", pick "
+                            << saved.TargetBarrel << ", collected " << saved.AnsCount;
+    }
+
+private:
+    GameHarness h_;
+};
+
+// Plays at random, as a player could: picks where the jumper comes down, the tiles an idiom
+// needs or four that make none, misses, hints, cancels, pauses, menus opened, apples, stages,
+// mode switches and new games, and saves through the menu, the mode switch and the close
+// question at whatever frame they come.
+class RandomPlay {
+public:
+    RandomPlay(GameHarness& h, uint32_t seed) : h_(h), f_(h.form()), rng_(seed), player_(h) {}
+
+    std::mt19937& Rng() { return rng_; }
+    int Below(int n) { return int(rng_() % uint32_t(n)); }
+    int32_t Stage() { return stages_[Below(9)]; }
+    bool Chance(int percent) { return Below(100) < percent; }
+
+    int wrapSaves = 0, pendingSaves = 0, runningSaves = 0, flightSaves = 0;
+
+    // One action; its name goes to `what`.
+    void Act(std::string& what)
+    {
+        h_.dialogs.answers.clear();
+        h_.dialogs.defaultAnswer = mrNo;
+        // Weights of the actions; a paused game is mostly resumed soon.
+        enum Action { Frames, PickLanding, PickNeeded, PickWrong, Miss, Hint, Cancel, PauseButton, MenuOpened,
+                      Apple, ArrowButton, ModeSwitch, MenuSaving, CloseSaving, kinds };
+        static const int weights[kinds] = {2, 2, 5, 1, 1, 1, 1, 1, 1, 1, 2, 1, 3, 1};
+        int pick = Below(24);
+        int action = 0;
+        while (pick >= weights[action])
+            pick -= weights[action++];
+        if (f_.Paused == 1 && Chance(35))
+            action = PauseButton;
+        switch (action) {
+        case Frames:
+            what = "frames";
+            h_.Frames(1 + Below(40));
+            break;
+        case PickLanding:
+            what = "pick where it lands";
+            PickWhenLandingOn([this] { return Landing(f_); });
+            break;
+        case PickNeeded:
+            what = "pick a tile the idiom needs";
+            Aim(player_.NextTile());
+            break;
+        case PickWrong:
+            what = "pick a wrong tile";
+            Aim(player_.WrongTile());
+            break;
+        case Miss: {
+            what = "miss";
+            const int land = Landing(f_);
+            for (int b = Below(8), n = 0; n < 8; ++n, b = (b + 1) % 8)
+                if (b != land && CarriesTile(f_, b)) {
+                    Press(b, true, false);
+                    break;
+                }
+            break;
+        }
+        case Hint:
+            what = "hint";
+            f_.BtnHint->Widget()->click();
+            break;
+        case Cancel:
+            what = "cancel";
+            if (Chance(50))
+                f_.BtnCancel->Widget()->click();
+            break;
+        case PauseButton:
+            what = "pause button";
+            f_.BtnPause->Widget()->click();
+            break;
+        case MenuOpened:
+            what = "menu opened";
+            f_.G1Click();
+            h_.Frames(Below(20));
+            break;
+        case Apple:
+            what = "apple";
+            Press(Below(8), false, true);
+            break;
+        case ArrowButton:
+            what = "arrow";
+            Arrow();
+            break;
+        case ModeSwitch:
+            what = "mode switch";
+            // Save the game left? Continue the other? A new game?
+            h_.dialogs.answers = {Chance(50) ? mrYes : mrNo, Chance(50) ? mrYes : mrNo, Chance(70) ? mrYes : mrNo};
+            (f_.Mode == 0 ? f_.MenuMode1 : f_.MenuMode0)->Action()->trigger();
+            break;
+        case MenuSaving:
+            what = "save from the menu";
+            MenuSave();
+            break;
+        case CloseSaving:
+            what = "save at the close question";
+            if (Chance(30)) {
+                h_.dialogs.answers = {mrYes};
+                bool canClose = true;
+                f_.FormCloseQuery(canClose);
+            }
+            break;
+        }
+        h_.dialogs.answers.clear();
+    }
+
+private:
+    bool FlyingTile() const
+    {
+        for (const TSprite& t : f_.Tile)
+            if (t.Moving == 1)
+                return true;
+        return false;
+    }
+
+    void Press(int b, bool left, bool right)
+    {
+        h_.PointAt(h_.BarrelPoint(b));
+        h_.SetButtons(left, right);
+        h_.Frame();
+        h_.SetButtons(false, false);
+    }
+
+    // Picks the barrel `target` names once the jumper is about to come down on it.
+    void PickWhenLandingOn(const std::function<int()>& target)
+    {
+        const int limit = f_.Mode == 0 && f_.Solved >= 10 ? 700 : 300;
+        int b = -1;
+        if (!h_.FramesUntil(
+                [&] {
+                    b = target();
+                    return f_.Waiting == 0 && f_.PickEnabled == 1 && b >= 0 && b == Landing(f_) &&
+                           CarriesTile(f_, b) && h_.clock.now - f_.PickTime > 500;
+                },
+                limit))
+            return;
+        Press(b, true, false);
+    }
+
+    // Picks tile t where the jumper lands on it; in the random-jump mode an apple laid on it
+    // first sends the jumper there.
+    void Aim(int t)
+    {
+        if (t < 0)
+            return;
+        if (f_.Mode == 1 && f_.AppleCount >= 1 && f_.ForcedBarrel < 0 && Chance(70))
+            Press(t, false, true);
+        // In the one-barrel mode the arrows turn the jumper towards it.
+        if (f_.Mode == 0 && f_.Jumper.Moving == 1 && Chance(70))
+            (f_.Barrel[t].X < f_.Jumper.X ? f_.BtnLeft : f_.BtnRight)->Widget()->click();
+        PickWhenLandingOn([t] { return t; });
+    }
+
+    void Arrow()
+    {
+        // A round about to start: sometimes at another stage of the game.
+        if (f_.Jumper.Moving == 0 && f_.Paused == 0 && f_.GameOver == 0 && f_.Cleared == 0 && Chance(40))
+            f_.Solved = Stage();
+        (Chance(50) ? f_.BtnRight : f_.BtnLeft)->Widget()->click();
+    }
+
+    // The game menu opened, at once or while frames go on behind it (a pick pending keeps
+    // the game running), then "保存(&S)" and Yes.
+    void MenuSave()
+    {
+        // Saved already: nothing more is saved until play goes on, here through the menu's
+        // pause and "再開".
+        if (f_.SavedFlag == 1 && f_.Paused == 0)
+            f_.G1Click();
+        if (f_.SavedFlag == 1 && f_.Paused == 1)
+            f_.BtnPause->Widget()->click();
+        // In turn: at once; a pick pending, then the wrap tick; a pick pending, then frames;
+        // a pick hit, then its flight.
+        const int how = menuSaves_++ % 4;
+        for (int tries = 0; how >= 1 && tries < 3 && f_.TargetBarrel < 0; ++tries)
+            PickWhenLandingOn([this] { return Landing(f_); });
+        if (how == 3) {
+            // In the flight of the tile just hit, sometimes given up with キャンセル first.
+            h_.FramesUntil([this] { return FlyingTile(); }, 200);
+            if (Chance(50))
+                f_.BtnCancel->Widget()->click();
+        }
+        f_.G1Click();
+        if (how == 1 && f_.Jumper.Moving == 1) {
+            // On the step tick that takes the jumper past an end of the row.
+            int32_t x = f_.Jumper.X;
+            const bool wrapped = h_.FramesUntil(
+                [&] {
+                    const bool jumped = std::abs(f_.Jumper.X - x) > 10;
+                    x = f_.Jumper.X;
+                    return f_.Jumper.Moving == 1 && jumped;
+                },
+                f_.Mode == 0 ? 1500 : 600);
+            wrapSaves += wrapped && f_.S2->Enabled() && !f_.SavedFlag;
+        } else if (how == 2) {
+            h_.Frames(Below(60));
+        }
+        flightSaves += FlyingTile() && f_.S2->Enabled() && !f_.SavedFlag;
+        const bool saves = f_.S2->Enabled() && !f_.SavedFlag;
+        pendingSaves += saves && f_.TargetBarrel >= 0;
+        runningSaves += saves && f_.Jumper.Moving == 1;
+        h_.dialogs.answers = {mrYes};
+        f_.S2->Action()->trigger();
+    }
+
+    GameHarness& h_;
+    TForm1& f_;
+    std::mt19937 rng_;
+    play::Player player_;
+    const int32_t stages_[9] = {0, 5, 9, 10, 14, 19, 20, 25, 29};
+    int menuSaves_ = 0;
+};
+
+class EverySave : public testing::TestWithParam<int> {};
+
+INSTANTIATE_TEST_SUITE_P(Modes, EverySave, testing::Values(0, 1),
+                         [](const auto& info) { return "startingInMode" + std::to_string(info.param); });
+
 } // namespace
+
+TEST_P(EverySave, ContinuesAndPlaysOn)
+{
+    const int mode = GetParam();
+    const uint32_t seed = play::Seed(20240 + uint32_t(mode));
+    SCOPED_TRACE(testing::Message() << "seed " << seed << " (POMU_SEED repeats it)");
+    std::vector<SavedFiles> saves;
+    std::array<int, 4> counts{};
+    std::mt19937 rng(seed);
+    {
+        GameHarness h({.seed = seed, .prepare = WriteUserIdioms});
+        RandomPlay play(h, seed);
+        play::StartAt(h, mode, play.Stage());
+        std::string files[2] = {ReadBytes(ModeFile(h.dir(), 0)), ReadBytes(ModeFile(h.dir(), 1))};
+        std::string trail;
+        const int actions = Actions();
+        for (int a = 0; a < actions && !HasFailure(); ++a) {
+            std::string what;
+            play.Act(what);
+            trail = (trail.size() > 300 ? "..." + trail.substr(trail.size() - 300) : trail) + what + "; ";
+            // Nothing is refused or fails while playing, nor a game continued in the same run.
+            ASSERT_TRUE(h.dialogs.told.empty())
+                << "action " << a << ", after " << trail << ": " << h.dialogs.told.front().toStdString();
+            for (int m = 0; m < 2; ++m) {
+                const std::string now = ReadBytes(ModeFile(h.dir(), m));
+                if (now == files[m])
+                    continue;
+                files[m] = now;
+                // A clear marks the file; its game is not offered again.
+                if (RecordOf(now).Cleared)
+                    continue;
+                SavedFiles s{int(saves.size()), m, Way(saves.size() % 3), trail, {}};
+                for (const char* name : {"Data/Mode0.dat", "Data/Mode1.dat", "Data/tuika.ini"})
+                    s.files.emplace_back(name, ReadBytesIfPresent(h.dir() + name));
+                saves.push_back(std::move(s));
+            }
+        }
+        counts = {play.pendingSaves, play.wrapSaves, play.runningSaves, play.flightSaves};
+    }
+    NextRun next;
+    int ways[3] = {};
+    for (const SavedFiles& s : saves) {
+        if (HasFailure())
+            break;
+        ways[int(s.way)] += 1;
+        next.Continue(s, rng);
+    }
+    RecordProperty("saves", int(saves.size()));
+    // The run in CI saved with a pick pending, on the wrap tick, with the jumper running and
+    // with a tile in flight, and took each way of continuing (a seed given by hand may not).
+    if (!std::getenv("POMU_SEED")) {
+        for (int c : counts)
+            EXPECT_GT(c, 0);
+        for (int w = 0; w < 3; ++w)
+            EXPECT_GT(ways[w], 0) << Name(Way(w));
+    }
+}
 
 // --- The cases mended, one row each ---------------------------------------------------
 
