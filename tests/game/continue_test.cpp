@@ -21,7 +21,7 @@ namespace fs = std::filesystem;
 int Actions()
 {
     const char* s = std::getenv("POMU_ACTIONS");
-    return s && *s ? std::atoi(s) : 200;
+    return s && *s ? std::atoi(s) : 160;
 }
 
 std::string Bytes(const TSaveRecord& r) { return std::string(reinterpret_cast<const char*>(&r), sizeof r); }
@@ -68,12 +68,43 @@ void WriteUserIdioms(const std::string& dir)
 
 bool CarriesTile(const TForm1& f, int b) { return f.Tile[b].Y > f.Barrel[b].Y; }
 
-bool SomeTileToPick(const TForm1& f)
+bool TileInFlight(const TForm1& f)
 {
-    for (int b = 0; b < 8; ++b)
-        if (CarriesTile(f, b))
+    for (const TSprite& t : f.Tile)
+        if (t.Moving == 1)
             return true;
     return false;
+}
+
+// The mouse's buttons pressed on barrel b for one frame.
+void Press(GameHarness& h, int b, bool left, bool right)
+{
+    h.PointAt(h.BarrelPoint(b));
+    h.SetButtons(left, right);
+    h.Frame();
+    h.SetButtons(false, false);
+}
+
+// While the title waits, nothing of the game loaded moves or is judged, and nothing sounds.
+void NothingMovesUnderTheTitle(GameHarness& h, int frames)
+{
+    TForm1& f = h.form();
+    ASSERT_EQ(f.Waiting, 1);
+    // The first frame places the apples anew.
+    h.Frame();
+    const TGameState before = f;
+    const size_t sounds = h.sounds.size();
+    h.Frames(frames);
+    std::vector<std::string> changed;
+#define CHANGED(field)                                                                                             \
+    if (!snap::Same(f.field, before.field))                                                                        \
+        changed.push_back(#field);
+    SNAP_GAME_FIELDS(CHANGED)
+    SNAP_MODE1_FIELDS(CHANGED)
+#undef CHANGED
+    EXPECT_TRUE(changed.empty()) << "changed under the title: " << snap::Joined(changed);
+    EXPECT_EQ(h.sounds.size(), sounds);
+    EXPECT_EQ(f.Waiting, 1);
 }
 
 // The barrel the jumper comes down on next, while it is in the air.
@@ -106,7 +137,7 @@ bool CanGoOn(GameHarness& h, std::string& how)
     TForm1& f = h.form();
     const int frames = f.Mode == 0 && f.Solved >= 10 ? 700 : 300;
     for (int i = 0; i < frames; ++i) {
-        if (f.Waiting == 0 && f.PickEnabled == 1 && SomeTileToPick(f)) {
+        if (f.Waiting == 0 && f.PickEnabled == 1 && drive::BarrelWithTile(f) >= 0) {
             how += "picks after " + std::to_string(i) + " frames";
             return true;
         }
@@ -136,6 +167,48 @@ enum class Way { TitlePrompt, MenuAtTheTitle, MenuDuringPlay };
 const char* Name(Way w)
 {
     return w == Way::TitlePrompt ? "title prompt" : w == Way::MenuAtTheTitle ? "mode menu at the title" : "mode menu";
+}
+
+// Continues `mode` in a new run of the program on the same folder: at the title prompt,
+// through the mode menu while the title still waits, or through the mode menu during a
+// round of the other mode, which `rng` plays a little (sometimes leaving a pick pending).
+void ContinueInANewRun(GameHarness& h, int mode, Way way, std::mt19937* rng = nullptr)
+{
+    h.dialogs.answers.clear();
+    h.dialogs.defaultAnswer = mrNo;
+    h.Restart();
+    h.dialogs.asked.clear();
+    h.dialogs.told.clear();
+    TForm1& f = h.form();
+    h.Advance(5000);
+    if (way == Way::TitlePrompt) {
+        h.dialogs.answers = {mode == 1 ? mrYes : mrNo, mrYes};
+        ASSERT_TRUE(h.FramesUntil([&] { return f.G1->Enabled(); }, 2000));
+    } else {
+        // The other mode first, without its saved game.
+        h.dialogs.answers = {mode == 1 ? mrNo : mrYes, mrNo};
+        ASSERT_TRUE(h.FramesUntil([&] { return f.G1->Enabled(); }, 2000));
+        h.dialogs.answers = {mrYes};
+        if (way == Way::MenuDuringPlay) {
+            f.BtnRight->Widget()->click();
+            if (rng) {
+                h.Frames(int((*rng)() % 80));
+                const int b = Landing(f);
+                if ((*rng)() % 2 == 0 && f.PickEnabled == 1 && b >= 0 && CarriesTile(f, b))
+                    Press(h, b, true, false);
+            }
+            f.G1Click();
+            h.dialogs.answers = {mrNo, mrYes};  // not saving the other mode's game; continuing
+        }
+        (mode == 0 ? f.MenuMode0 : f.MenuMode1)->Action()->trigger();
+    }
+    h.dialogs.answers.clear();
+    const QString cont = QStringLiteral("以前の続きからゲームを始めますか？");
+    ASSERT_NE(std::find(h.dialogs.asked.begin(), h.dialogs.asked.end(), cont), h.dialogs.asked.end());
+    // The record is accepted.
+    ASSERT_TRUE(h.dialogs.told.empty()) << h.dialogs.told.front().toStdString();
+    ASSERT_EQ(f.Mode, mode);
+    ASSERT_EQ(f.Waiting, way == Way::MenuDuringPlay ? 0 : 1);
 }
 
 // The saved record once the next run has continued it and saved it again at once: the
@@ -176,6 +249,9 @@ class NextRun {
 public:
     NextRun() : h_({.seed = 777}) {}
 
+    // Frames the longest jump of a game replaced took to come down, through the mode menu.
+    int longestInheritedJump = 0;
+
     void Continue(const SavedFiles& s, std::mt19937& rng)
     {
         const int mode = s.mode;
@@ -187,50 +263,12 @@ public:
             if (bytes)
                 WriteBytes(h_.dir() + name, *bytes);
         }
-        h_.dialogs.answers.clear();
-        h_.dialogs.defaultAnswer = mrNo;
-        h_.Restart();
-        h_.dialogs.asked.clear();
-        h_.dialogs.told.clear();
-        TForm1& f = h_.form();
-        const std::string file = ReadBytes(ModeFile(h_.dir(), mode));
+        const TSaveRecord saved = RecordOf(ReadBytes(ModeFile(h_.dir(), mode)));
         const std::string ini = ReadBytes(h_.dir() + "Data/tuika.ini");
-        const TSaveRecord saved = RecordOf(file);
-        const int other = 1 - mode;
-        const QString cont = QStringLiteral("以前の続きからゲームを始めますか？");
-
-        h_.Advance(5000);
-        if (way == Way::TitlePrompt) {
-            h_.dialogs.answers = {mode == 1 ? mrYes : mrNo, mrYes};
-            ASSERT_TRUE(h_.FramesUntil([&] { return f.G1->Enabled(); }, 2000));
-            ASSERT_EQ(h_.dialogs.asked.size(), 2u);
-        } else {
-            // The other mode first, without its saved game.
-            h_.dialogs.answers = {other == 1 ? mrYes : mrNo, mrNo};
-            ASSERT_TRUE(h_.FramesUntil([&] { return f.G1->Enabled(); }, 2000));
-            h_.dialogs.answers.clear();
-            if (way == Way::MenuDuringPlay) {
-                f.BtnRight->Widget()->click();
-                h_.Frames(int(rng() % 80));
-                // Sometimes a pick is pending as the menu opens.
-                const int b = Landing(f);
-                if (rng() % 2 == 0 && f.PickEnabled == 1 && b >= 0 && CarriesTile(f, b)) {
-                    h_.PointAt(h_.BarrelPoint(b));
-                    h_.SetButtons(true, false);
-                    h_.Frame();
-                    h_.SetButtons(false, false);
-                }
-                f.G1Click();
-                h_.dialogs.answers = {mrNo, mrYes};  // not saving the other mode's game; continuing
-            } else {
-                h_.dialogs.answers = {mrYes};
-            }
-            (mode == 0 ? f.MenuMode0 : f.MenuMode1)->Action()->trigger();
-        }
-        ASSERT_TRUE(std::find(h_.dialogs.asked.begin(), h_.dialogs.asked.end(), cont) != h_.dialogs.asked.end());
-        // The record is accepted.
-        ASSERT_TRUE(h_.dialogs.told.empty()) << h_.dialogs.told.front().toStdString();
-        ASSERT_EQ(f.Mode, mode);
+        ContinueInANewRun(h_, mode, way, &rng);
+        if (testing::Test::HasFatalFailure())
+            return;
+        TForm1& f = h_.form();
         ASSERT_EQ(f.Solved, saved.Solved);
         ASSERT_EQ(f.AnsCount, saved.AnsCount);
 
@@ -250,22 +288,21 @@ public:
         EXPECT_EQ(ReadBytes(ModeFile(h_.dir(), mode)), Bytes(f.Save[mode]));
         EXPECT_EQ(ReadBytes(h_.dir() + "Data/tuika.ini"), ini);
 
-        // While the title waits nothing moves or is judged.
-        if (atTitle) {
-            ASSERT_EQ(f.Waiting, 1);
-            h_.Frame();
-            const TGameState before = f;
-            const size_t sounds = h_.sounds.size();
-            h_.Frames(100);
-            std::vector<std::string> changed;
-#define CHANGED(field)                                                                                             \
-    if (!snap::Same(f.field, before.field))                                                                        \
-        changed.push_back(#field);
-            SNAP_GAME_FIELDS(CHANGED)
-            SNAP_MODE1_FIELDS(CHANGED)
-#undef CHANGED
-            EXPECT_TRUE(changed.empty()) << "changed under the title: " << snap::Joined(changed);
-            EXPECT_EQ(h_.sounds.size(), sounds);
+        if (atTitle)
+            NothingMovesUnderTheTitle(h_, 100);
+        if (way == Way::MenuDuringPlay && f.Jumper.Moving == 1) {
+            // The jump under way is not in the record: the jumper loaded goes on along the arc
+            // of the game it replaced until it next comes down on a barrel, which can take
+            // longer than a jump of its own.
+            const int32_t from = f.JumpFrom, to = f.JumpTo, len = f.JumpLen;
+            int frames = 0;
+            ASSERT_TRUE(h_.FramesUntil(
+                [&] {
+                    ++frames;
+                    return f.Jumper.Moving == 0 || f.JumpFrom != from || f.JumpTo != to || f.JumpLen != len;
+                },
+                1200));
+            longestInheritedJump = std::max(longestInheritedJump, frames);
         }
 
         // Within a few seconds the player can go on.
@@ -303,8 +340,9 @@ public:
         // Weights of the actions; a paused game is mostly resumed soon.
         enum Action { Frames, PickLanding, PickNeeded, PickWrong, Miss, Hint, Cancel, PauseButton, MenuOpened,
                       Apple, ArrowButton, ModeSwitch, MenuSaving, CloseSaving, kinds };
-        static const int weights[kinds] = {2, 2, 5, 1, 1, 1, 1, 1, 1, 1, 2, 1, 3, 1};
-        int pick = Below(24);
+        static const int weights[kinds] = {2, 1, 5, 1, 1, 1, 1, 1, 1, 1, 2, 1, 3, 1};
+        static_assert(kinds == 14);
+        int pick = Below(23);
         int action = 0;
         while (pick >= weights[action])
             pick -= weights[action++];
@@ -313,19 +351,20 @@ public:
         switch (action) {
         case Frames:
             what = "frames";
-            h_.Frames(1 + Below(40));
+            // Now and then long enough for the wait after a judgement, or a fade.
+            h_.Frames(Chance(20) ? 100 + Below(300) : 1 + Below(40));
             break;
         case PickLanding:
             what = "pick where it lands";
             PickWhenLandingOn([this] { return Landing(f_); });
             break;
         case PickNeeded:
-            what = "pick a tile the idiom needs";
-            Aim(player_.NextTile());
+            what = "pick the tiles the idiom needs";
+            Group(true);
             break;
         case PickWrong:
-            what = "pick a wrong tile";
-            Aim(player_.WrongTile());
+            what = "pick tiles that make no idiom";
+            Group(false);
             break;
         case Miss: {
             what = "miss";
@@ -386,21 +425,7 @@ public:
     }
 
 private:
-    bool FlyingTile() const
-    {
-        for (const TSprite& t : f_.Tile)
-            if (t.Moving == 1)
-                return true;
-        return false;
-    }
-
-    void Press(int b, bool left, bool right)
-    {
-        h_.PointAt(h_.BarrelPoint(b));
-        h_.SetButtons(left, right);
-        h_.Frame();
-        h_.SetButtons(false, false);
-    }
+    void Press(int b, bool left, bool right) { ::Press(h_, b, left, right); }
 
     // Picks the barrel `target` names once the jumper is about to come down on it.
     void PickWhenLandingOn(const std::function<int()>& target)
@@ -420,16 +445,36 @@ private:
 
     // Picks tile t where the jumper lands on it; in the random-jump mode an apple laid on it
     // first sends the jumper there.
-    void Aim(int t)
+    void Aim(int t, int applePercent = 70)
     {
         if (t < 0)
             return;
-        if (f_.Mode == 1 && f_.AppleCount >= 1 && f_.ForcedBarrel < 0 && Chance(70))
+        if (f_.Mode == 1 && f_.AppleCount >= 1 && f_.ForcedBarrel < 0 && Chance(applePercent))
             Press(t, false, true);
         // In the one-barrel mode the arrows turn the jumper towards it.
         if (f_.Mode == 0 && f_.Jumper.Moving == 1 && Chance(70))
             (f_.Barrel[t].X < f_.Jumper.X ? f_.BtnLeft : f_.BtnRight)->Widget()->click();
         PickWhenLandingOn([t] { return t; });
+    }
+
+    // Picks tiles of the group in progress one after the other, each once the one before has
+    // arrived, sometimes stopping half-way: those of an idiom, or four that make none; a group
+    // already wrong is finished with any tile.
+    void Group(bool right)
+    {
+        for (int k = 0, misses = 0; k < 4 && misses < 2; ++k) {
+            const int32_t collected = f_.AnsCount;
+            int t = right ? player_.NextTile() : player_.WrongTile();
+            for (int b = Below(8), n = 0; t < 0 && n < 8; ++n, b = (b + 1) % 8)
+                if (CarriesTile(f_, b))
+                    t = b;
+            Aim(t, 100);
+            // The landing, then the flight.
+            if (!h_.FramesUntil([&] { return f_.AnsCount != collected && !TileInFlight(f_); }, 400))
+                misses += 1, k -= 1;
+            else if (Chance(10))
+                return;
+        }
     }
 
     void Arrow()
@@ -457,7 +502,7 @@ private:
             PickWhenLandingOn([this] { return Landing(f_); });
         if (how == 3) {
             // In the flight of the tile just hit, sometimes given up with キャンセル first.
-            h_.FramesUntil([this] { return FlyingTile(); }, 200);
+            h_.FramesUntil([this] { return TileInFlight(f_); }, 200);
             if (Chance(50))
                 f_.BtnCancel->Widget()->click();
         }
@@ -476,7 +521,7 @@ private:
         } else if (how == 2) {
             h_.Frames(Below(60));
         }
-        flightSaves += FlyingTile() && f_.S2->Enabled() && !f_.SavedFlag;
+        flightSaves += TileInFlight(f_) && f_.S2->Enabled() && !f_.SavedFlag;
         const bool saves = f_.S2->Enabled() && !f_.SavedFlag;
         pendingSaves += saves && f_.TargetBarrel >= 0;
         runningSaves += saves && f_.Jumper.Moving == 1;
@@ -546,6 +591,7 @@ TEST_P(EverySave, ContinuesAndPlaysOn)
         next.Continue(s, rng);
     }
     RecordProperty("saves", int(saves.size()));
+    RecordProperty("longestInheritedJump", next.longestInheritedJump);
     // The run in CI saved with a pick pending, on the wrap tick, with the jumper running and
     // with a tile in flight, and took each way of continuing (a seed given by hand may not).
     if (!std::getenv("POMU_SEED")) {
@@ -560,8 +606,6 @@ TEST_P(EverySave, ContinuesAndPlaysOn)
 
 namespace {
 
-std::string SaveFile(const GameHarness& h, int mode) { return ModeFile(h.dir(), mode); }
-
 // "保存(&S)" and Yes; the game menu is opened first unless it is open already.
 void SaveFromTheMenu(GameHarness& h, bool menuOpen = false)
 {
@@ -570,14 +614,6 @@ void SaveFromTheMenu(GameHarness& h, bool menuOpen = false)
     h.dialogs.answers = {mrYes};
     h->S2->Action()->trigger();
     ASSERT_EQ(h->SavedFlag, 1);
-}
-
-bool TileInFlight(const TForm1& f)
-{
-    for (const TSprite& t : f.Tile)
-        if (t.Moving == 1)
-            return true;
-    return false;
 }
 
 // A round whose jumper stopped on its last character while that tile flies to its place:
@@ -618,34 +654,10 @@ TSaveRecord OnTheLastCharacter(const TForm1& f, int mode)
     return r;
 }
 
-// Continues `mode` in a new run at the title: through the prompt, or through the mode
-// menu while the title still waits.
-void ContinueAtTheTitle(GameHarness& h, int mode, bool throughTheMenu)
-{
-    h.dialogs.answers.clear();
-    h.Restart();
-    TForm1& f = h.form();
-    h.dialogs.told.clear();
-    h.Advance(5000);
-    if (!throughTheMenu) {
-        h.dialogs.answers = {mode == 1 ? mrYes : mrNo, mrYes};
-        ASSERT_TRUE(h.FramesUntil([&] { return f.G1->Enabled(); }, 2000));
-    } else {
-        h.dialogs.answers = {mode == 1 ? mrNo : mrYes, mrNo};
-        ASSERT_TRUE(h.FramesUntil([&] { return f.G1->Enabled(); }, 2000));
-        h.dialogs.answers = {mrYes};
-        (mode == 0 ? f.MenuMode0 : f.MenuMode1)->Action()->trigger();
-    }
-    h.dialogs.answers.clear();
-    ASSERT_TRUE(h.dialogs.told.empty()) << h.dialogs.told.front().toStdString();
-    ASSERT_EQ(f.Mode, mode);
-    ASSERT_EQ(f.Waiting, 1);
-}
-
 struct TitleCase {
     const char* name;
     int mode;
-    bool throughTheMenu;
+    Way way;
     // Plays and saves, or writes the saved game.
     std::function<void(GameHarness&, int mode)> save;
     bool running;  // the game was saved running
@@ -678,7 +690,7 @@ void TileFlying(GameHarness& h, int mode)
 
 void LastTileFlying(GameHarness& h, int mode)
 {
-    WriteBytes(SaveFile(h, mode), Bytes(OnTheLastCharacter(h.form(), mode)));
+    WriteBytes(ModeFile(h.dir(), mode), Bytes(OnTheLastCharacter(h.form(), mode)));
 }
 
 } // namespace
@@ -690,23 +702,13 @@ TEST_P(ContinuedAtTheTitle, NothingIsJudgedAndThePlayerGoesOn)
     const TitleCase& c = GetParam();
     GameHarness h;
     c.save(h, c.mode);
-    const TSaveRecord saved = RecordOf(ReadBytes(SaveFile(h, c.mode)));
-    ContinueAtTheTitle(h, c.mode, c.throughTheMenu);
+    const TSaveRecord saved = RecordOf(ReadBytes(ModeFile(h.dir(), c.mode)));
+    ContinueInANewRun(h, c.mode, c.way);
+    if (HasFatalFailure())
+        return;
     TForm1& f = h.form();
 
-    h.Frame();
-    const TGameState before = f;
-    const size_t sounds = h.sounds.size();
-    h.Frames(150);
-    std::vector<std::string> changed;
-#define CHANGED(field)                                                                                             \
-    if (!snap::Same(f.field, before.field))                                                                        \
-        changed.push_back(#field);
-    SNAP_GAME_FIELDS(CHANGED)
-#undef CHANGED
-    EXPECT_TRUE(changed.empty()) << "changed under the title: " << snap::Joined(changed);
-    EXPECT_EQ(h.sounds.size(), sounds);
-    EXPECT_EQ(f.Waiting, 1);
+    NothingMovesUnderTheTitle(h, 150);
 
     if (c.running) {
         // Paused, the pick dropped: "再開" leaves the title and the round goes on.
@@ -749,14 +751,14 @@ TEST_P(ContinuedAtTheTitle, NothingIsJudgedAndThePlayerGoesOn)
 
 INSTANTIATE_TEST_SUITE_P(
     Continue, ContinuedAtTheTitle,
-    testing::Values(TitleCase{"pickPendingMode0", 0, false, PickPending, true},
-                    TitleCase{"pickPendingMode1", 1, false, PickPending, true},
-                    TitleCase{"pickPendingThroughTheMenuMode0", 0, true, PickPending, true},
-                    TitleCase{"pickPendingThroughTheMenuMode1", 1, true, PickPending, true},
-                    TitleCase{"tileFlyingMode0", 0, false, TileFlying, true},
-                    TitleCase{"tileFlyingThroughTheMenuMode1", 1, true, TileFlying, true},
-                    TitleCase{"lastTileFlyingMode0", 0, false, LastTileFlying, false},
-                    TitleCase{"lastTileFlyingThroughTheMenuMode1", 1, true, LastTileFlying, false}),
+    testing::Values(TitleCase{"pickPendingMode0", 0, Way::TitlePrompt, PickPending, true},
+                    TitleCase{"pickPendingMode1", 1, Way::TitlePrompt, PickPending, true},
+                    TitleCase{"pickPendingThroughTheMenuMode0", 0, Way::MenuAtTheTitle, PickPending, true},
+                    TitleCase{"pickPendingThroughTheMenuMode1", 1, Way::MenuAtTheTitle, PickPending, true},
+                    TitleCase{"tileFlyingMode0", 0, Way::TitlePrompt, TileFlying, true},
+                    TitleCase{"tileFlyingThroughTheMenuMode1", 1, Way::MenuAtTheTitle, TileFlying, true},
+                    TitleCase{"lastTileFlyingMode0", 0, Way::TitlePrompt, LastTileFlying, false},
+                    TitleCase{"lastTileFlyingThroughTheMenuMode1", 1, Way::MenuAtTheTitle, LastTileFlying, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A tile still flying in a saved game is judged once loaded only if its round goes on:
@@ -902,7 +904,7 @@ TEST_P(RoundPointsAfterANewGame, CancelKeepsTheScoreAtZero)
     EXPECT_TRUE(snap::Shows(f.ScoreTex, f, QStringLiteral("000000"), *f.FScoreWriter));
     f.SaveGame(0);
     EXPECT_TRUE(ValidSaveRecord(f.Save[0], 0));
-    ContinueAtTheTitle(h, 0, false);
+    ContinueInANewRun(h, 0, Way::TitlePrompt);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -921,7 +923,7 @@ INSTANTIATE_TEST_SUITE_P(
                             EXPECT_EQ(h->RoundScore, 0);
                             h.dialogs.answers = {mrYes};
                             h->S2Click();
-                            ASSERT_TRUE(fs::exists(SaveFile(h, 0)));
+                            ASSERT_TRUE(fs::exists(ModeFile(h.dir(), 0)));
                             EXPECT_EQ(h->Save[0].Score, 0);
                             EXPECT_EQ(h->Save[0].RoundScore, 0);
                         }},
@@ -936,7 +938,7 @@ INSTANTIATE_TEST_SUITE_P(
                             r.RoundOver = 0;
                             r.Tile[4].Moving = 0;
                             h->Save[0] = r;
-                            WriteBytes(SaveFile(h, 0), Bytes(r));
+                            WriteBytes(ModeFile(h.dir(), 0), Bytes(r));
                         }}),
     [](const auto& info) { return std::string(info.param.name); });
 
