@@ -101,6 +101,9 @@ TEST_F(TextWindow, EditRoundTripWritesCrLfAfterEveryLine)
         {"lone CR at the end", "a\r", QStringLiteral("a\n"), "a\r\n"},
         {"empty lines stay", "\r\n\n\rx\n\n", QStringLiteral("\n\n\nx\n\n"), "\r\n\r\n\r\nx\r\n\r\n"},
         {"empty file", "", QString(), ""},
+        // Single bytes that Windows reads as characters of their own come back as they were.
+        {"single bytes of Windows", "a\xA0" "b\r\n\x80\xFD\xFE\xFF\r\n",
+         QString::fromUtf16(u"a\uF8F0b\n\u0080\uF8F1\uF8F2\uF8F3\n"), "a\xA0" "b\r\n\x80\xFD\xFE\xFF\r\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -111,6 +114,38 @@ TEST_F(TextWindow, EditRoundTripWritesCrLfAfterEveryLine)
         EXPECT_EQ(ReadBytesIfPresent(IdiomPath()), c.written);
     }
     EXPECT_TRUE(h.dialogs.told.empty());
+}
+
+// An unchanged edit gives back every character of the code page byte for byte: every single
+// byte but the line ends, and every pair that is written as itself, one line per lead byte.
+TEST_F(TextWindow, UnchangedEditKeepsEveryCharacterOfTheCodePage)
+{
+    auto lead = [](int b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); };
+    std::string file;
+    for (int b = 0; b < 256; ++b)
+        if (b != '\r' && b != '\n' && !lead(b))
+            file += char(b);
+    file += "\r\n";
+    for (int l = 0; l < 256; ++l) {
+        if (!lead(l))
+            continue;
+        for (int t = 0x40; t <= 0xFC; ++t) {
+            const std::string pair{char(l), char(t)};
+            const QString c = FromAnsi(pair);
+            if (c != QChar(0xFFFD) && ToAnsi(c) == pair)
+                file += pair;
+        }
+        file += "\r\n";
+    }
+    WriteBytes(IdiomPath(), file);
+    Show(kEdit);
+    ASSERT_TRUE(Close());
+    const std::string back = ReadBytesIfPresent(IdiomPath()).value_or("");
+    size_t same = 0;
+    while (same < back.size() && same < file.size() && back[same] == file[same])
+        ++same;
+    EXPECT_EQ(same, file.size()) << "first difference at byte " << same;
+    EXPECT_EQ(back.size(), file.size());
 }
 
 TEST_F(TextWindow, WhatThePlayerTypesIsSavedAtClose)
