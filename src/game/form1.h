@@ -110,6 +110,8 @@ public:
     void TryBonus();
     void FillBuiltinIdioms();
     void LoadUserIdioms();
+    // Four characters that the tiles give back unchanged, so that the idiom can be answered.
+    static bool Answerable(const QString& idiom);
     void NewQuestion();
     void StartRound();
     void NewGameMode0();

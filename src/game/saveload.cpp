@@ -203,8 +203,9 @@ bool TForm1::LoadGame(int32_t N)
         CurIdiom[k] = FromAnsi(ini.ReadString(section, "Jukugo", ToAnsi(kDefaultIdiom)));
         CurMeaning[k] = FromAnsi(ini.ReadString(section, "Imi", ToAnsi(kDefaultMeaning)));
         CurReading[k] = FromAnsi(ini.ReadString(section, "Yomi", ToAnsi(kDefaultReading)));
-        if (CurIdiom[k].size() != 4) {
-            // The tiles take their characters from the idiom: it must have four.
+        if (!Answerable(CurIdiom[k])) {
+            // The tiles take their characters from the idiom: it must have four that come
+            // back from the code page.
             CurIdiom[k] = kDefaultIdiom;
             CurMeaning[k] = kDefaultMeaning;
             CurReading[k] = kDefaultReading;
