@@ -7,6 +7,7 @@
 
 #include "ansi.h"
 #include "device.h"
+#include "jumperarc.h"
 #include "mouse.h"
 #include "scene.h"
 #include "sound.h"
@@ -131,7 +132,7 @@ public:
     int32_t BarrelWidth() const { return int32_t(BarrelTex.Width); }
     int32_t BarrelHeight() const { return int32_t(BarrelTex.Height); }
     int32_t StandingX(int barrel) const { return Barrel[barrel].X - (JumperWidth() - BarrelWidth()) / 2; }
-    int32_t StandingY() const { return Barrel[0].Y - JumperHeight() + 5; }
+    int32_t StandingY() const { return jumperarc::StandingHeight(Barrel[0].Y, JumperHeight()); }
     int ClientWidth() const { return kClientWidth; }
     int ClientHeight() const { return kClientHeight; }
 

@@ -99,9 +99,9 @@ void TForm1::FormCreate()
     }
     LoadArchiveTexture(BarrelTex, "taru.bmp");
     const int32_t w = BarrelWidth();
-    const int32_t x0 = (ClientWidth() - (8 * w + 140)) / 2;
+    const int32_t x0 = (ClientWidth() - (8 * w + 7 * jumperarc::BarrelGap)) / 2;
     for (int i = 0; i < 8; ++i) {
-        Barrel[i].X = x0 + i * (w + 20);
+        Barrel[i].X = x0 + i * (w + jumperarc::BarrelGap);
         Barrel[i].Y = 280;
     }
     LoadArchiveTexture(JumperTexR, "pyokuru0.bmp");
