@@ -82,6 +82,14 @@ std::string AnsiToUtf8(const std::string& ansi)
     throw EQDAError(std::string("QDAアーカイブ内の圧縮データが壊れています (") + why + ")");
 }
 
+// Checked before the entry's memory is taken; a negative size is left to SetSize.
+void CheckEntrySize(int32_t unpackedSize)
+{
+    if (unpackedSize > kMaxQDAEntrySize)
+        throw EQDAError("QDAアーカイブ内のデータが壊れています (unpacked size " + std::to_string(unpackedSize) +
+                        " is beyond " + std::to_string(kMaxQDAEntrySize) + ")");
+}
+
 // Expands the blocks of one compressed entry.
 //
 // The plain decoder pops one code at a time off a 256-code stack. Every packed code
@@ -315,6 +323,7 @@ bool IsQDAHeader(const uint8_t* Header)
 
 std::unique_ptr<TMemoryStream> ExpandBytePairs(TStream& Packed, int32_t UnpackedSize)
 {
+    CheckEntrySize(UnpackedSize);
     auto result = std::make_unique<TMemoryStream>();
     result->SetSize(UnpackedSize);
 
@@ -378,6 +387,7 @@ std::unique_ptr<TMemoryStream> ExtractQDAEntry(TStream& Archive, const std::stri
     const int32_t storedSize = int32_t(ReadLE32(found + 4));
     const int32_t unpackedSize = int32_t(ReadLE32(found + 8));
 
+    CheckEntrySize(unpackedSize);
     if (compressed) {
         // Sized to what the file still holds: a damaged size must not allocate gigabytes.
         int64_t held = std::max<int64_t>(Archive.Size() - offset, 0);

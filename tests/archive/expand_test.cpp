@@ -100,6 +100,8 @@ std::vector<BlockCase> BlockCases()
         {"LiteralsBeyondUnpackedSize", Hex("FF 80 FE 03 00 00 00 41 42 43"), 2, std::nullopt},
         {"SecondBlockBeyondUnpackedSize", Concat({kWorked, kWorked}), 6, std::nullopt},
         {"Chain255IntoTooSmallOutput", Chain255(), 255, std::nullopt},
+        {"UnpackedSizeBeyondLimit", kWorked, kMaxQDAEntrySize + 1, std::nullopt},
+        {"LargestUnpackedSize", kWorked, INT32_MAX, std::nullopt},
         {"EightByteCodeOneByteShort", Concat({kEight, Hex("01 00 00 00 82")}), 7, std::nullopt},
         {"EightByteCodesOneByteShort", Concat({kEight, Hex("04 00 00 00 82 82 82 82")}), 31, std::nullopt},
     };
