@@ -266,6 +266,8 @@ private:
         const uint8_t* const codesEnd = in_ + count;
         in_ = codesEnd;
 
+        const uint8_t* const quick = quick_;
+        const uint8_t(*const quickBytes)[kChunk] = quickBytes_;
         while (p < codesEnd) {
             // A quick copy writes one chunk and moves on by at most that much: this many
             // fit before the end of the output.
@@ -274,24 +276,24 @@ private:
             uint8_t* out = out_;
             for (; stop - p >= 4; p += 4) {
                 const unsigned c0 = p[0], c1 = p[1], c2 = p[2], c3 = p[3];
-                const unsigned l0 = quick_[c0], l1 = quick_[c1], l2 = quick_[c2], l3 = quick_[c3];
+                const unsigned l0 = quick[c0], l1 = quick[c1], l2 = quick[c2], l3 = quick[c3];
                 if ((l0 | l1 | l2 | l3) & kSlow)
                     break;
-                std::memcpy(out, quickBytes_[c0], kChunk);
+                std::memcpy(out, quickBytes[c0], kChunk);
                 out += l0;
-                std::memcpy(out, quickBytes_[c1], kChunk);
+                std::memcpy(out, quickBytes[c1], kChunk);
                 out += l1;
-                std::memcpy(out, quickBytes_[c2], kChunk);
+                std::memcpy(out, quickBytes[c2], kChunk);
                 out += l2;
-                std::memcpy(out, quickBytes_[c3], kChunk);
+                std::memcpy(out, quickBytes[c3], kChunk);
                 out += l3;
             }
             for (; p < stop; ++p) {
                 const unsigned c = *p;
-                const unsigned length = quick_[c];
+                const unsigned length = quick[c];
                 if (length & kSlow)
                     break;
-                std::memcpy(out, quickBytes_[c], kChunk);
+                std::memcpy(out, quickBytes[c], kChunk);
                 out += length;
             }
             out_ = out;
