@@ -1,6 +1,7 @@
 // The text window: the player's idiom file in and out of the memo, the help text never
 // written, and the failures of reading and writing.
 #include "harness.h"
+#include "permissions.h"
 #include "windows_util.h"
 
 #include "form2.h"
@@ -14,7 +15,6 @@
 #include <QTest>
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -230,8 +230,7 @@ TEST_F(TextWindow, FailedReadNeverWritesOtherTextOverTheIdiomFile)
     ASSERT_TRUE(Close());
     EXPECT_EQ(ReadBytesIfPresent(IdiomPath()), Cp932("新しい熟語\r\n"));
 
-    // There, but unreadable: a folder in its place, or (unless we are root, who reads
-    // everything) a file without permissions.
+    // There, but unreadable: a folder in its place, or a file without permissions.
     struct Unreadable {
         const char* name;
         std::function<void()> make;
@@ -254,8 +253,7 @@ TEST_F(TextWindow, FailedReadNeverWritesOtherTextOverTheIdiomFile)
     };
     for (const Unreadable& c : cases) {
         SCOPED_TRACE(c.name);
-        if (std::string(c.name) == "no permission" && geteuid() == 0)
-            continue;
+        const FilePermissionsHold hold;
         Show(kHelp);
         ASSERT_TRUE(Close());
         c.make();
