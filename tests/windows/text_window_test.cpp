@@ -10,7 +10,9 @@
 #include "appdir.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QTest>
 
@@ -342,6 +344,26 @@ TEST_F(TextWindow, MenuItemsOpenTheTwoUses)
     ASSERT_EQ(h->UserCount, 1);
     EXPECT_EQ(h->UserIdioms[0], QStringLiteral("一期一会"));
     EXPECT_TRUE(h.dialogs.told.empty());
+}
+
+// The memo's right-click menu is Qt's own, in Japanese as the rest of the window.
+TEST_F(TextWindow, RightClickMenuSpeaksJapanese)
+{
+    Show(kEdit);
+    Type(QStringLiteral("一石二鳥"));
+    QWidget* area = Form2->Memo1->viewport();
+    QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(10, 10), area->mapToGlobal(QPoint(10, 10)));
+    QApplication::sendEvent(area, &click);
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr);
+    std::vector<std::string> items;
+    for (QAction* a : menu->actions())
+        items.push_back(a->text().toStdString());
+    menu->close();
+    EXPECT_EQ(items, (std::vector<std::string>{"元に戻す(&U)\tCtrl+Z", "やり直す(&R)\tCtrl+Y", "",
+                                               "切り取り(&T)\tCtrl+X", "コピー(&C)\tCtrl+C",
+                                               "貼り付け(&P)\tCtrl+V", "削除", "", "すべてを選択\tCtrl+A"}));
+    EXPECT_TRUE(Close());
 }
 
 } // namespace
