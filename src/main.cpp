@@ -4,6 +4,7 @@
 #include "form3.h"
 
 #include "drawing_error.h"
+#include "qtcatalogue.h"
 
 #include <QApplication>
 
@@ -12,6 +13,7 @@ int ProgramMain(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setApplicationDisplayName(QStringLiteral("ぽむてらん"));
     QApplication::setApplicationName(QStringLiteral("pomuteran"));
+    LoadQtCatalogue();
     try {
         Form1 = new TForm1();
     } catch (const EDrawingError& e) {

@@ -3,16 +3,41 @@
 
 #include "font.h"
 
+#include <QComboBox>
+#include <QFontDatabase>
 #include <QFontDialog>
+
+namespace {
+
+// The dialog offers the faces that write Japanese, and its sample is Japanese, not
+// "AaBbYyZz". Qt gives no call for this: the writing system is picked in the dialog's
+// own list, as the player would.
+void ChooseJapanese(QFontDialog& dialog)
+{
+    const QString japanese = QFontDatabase::writingSystemName(QFontDatabase::Japanese);
+    for (QComboBox* list : dialog.findChildren<QComboBox*>()) {
+        const int i = list->findText(japanese);
+        if (i >= 0) {
+            list->setCurrentIndex(i);
+            emit list->activated(i);
+            return;
+        }
+    }
+}
+
+} // namespace
 
 bool TForm1::ExecuteFontDialog(TFont& font)
 {
     if (fontDialogHook_)
         return fontDialogHook_(font);
-    bool ok = false;
-    QFont chosen = QFontDialog::getFont(&ok, font.ToQFont(), this, QString(), QFontDialog::DontUseNativeDialog);
-    if (!ok)
+    QFontDialog dialog(this);
+    dialog.setOption(QFontDialog::DontUseNativeDialog);
+    ChooseJapanese(dialog);
+    dialog.setCurrentFont(font.ToQFont());
+    if (dialog.exec() != QDialog::Accepted)
         return false;
+    const QFont chosen = dialog.selectedFont();
     font.Name = chosen.family();
     font.Height = chosen.pixelSize() > 0 ? -chosen.pixelSize() : -((chosen.pointSize() * 96 + 36) / 72);
     font.Bold = chosen.bold();

@@ -1,6 +1,7 @@
 // The player's idiom file "追加問題.txt", read at start-up, and the file we ship.
 #include "files.h"
 #include "harness.h"
+#include "permissions.h"
 #include "play_support.h"
 
 #include "textfile.h"
@@ -324,7 +325,7 @@ TEST(UserIdioms, EveryRecordTheGameWritesIsTakenAndSaved)
 struct UnreadableCase {
     const char* name;
     std::function<void(const std::string& path)> make;
-    // Whether the game really cannot read it here (a chmod does not stop root).
+    // Whether the game really cannot read it here.
     std::function<bool(const std::string& path)> effective;
 };
 
@@ -335,15 +336,15 @@ class UnreadableUserFile : public ::testing::TestWithParam<UnreadableCase> {};
 TEST_P(UnreadableUserFile, StartUpGoesOnAndThePlayerIsTold)
 {
     const UnreadableCase& c = GetParam();
-    bool effective = true;
+    const FilePermissionsHold hold;
+    bool effective = false;
     HarnessOptions o;
     o.prepare = [&](const std::string& dir) {
         c.make(dir + kUserFile);
         effective = c.effective(dir + kUserFile);
     };
     GameHarness h(o);
-    if (!effective)
-        GTEST_SKIP() << "the file stays readable for this user";
+    ASSERT_TRUE(effective) << "the file stays readable";
     ExpectFreshUserTables(h.form(), 0);
     ASSERT_EQ(h.dialogs.told.size(), 1u);
     EXPECT_TRUE(h.dialogs.told[0].contains(QStringLiteral("追加問題.txt"))) << h.dialogs.told[0].toStdString();

@@ -1,6 +1,7 @@
 // The text window: the player's idiom file in and out of the memo, the help text never
 // written, and the failures of reading and writing.
 #include "harness.h"
+#include "permissions.h"
 #include "windows_util.h"
 
 #include "form2.h"
@@ -9,12 +10,13 @@
 #include "appdir.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QTest>
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -265,8 +267,7 @@ TEST_F(TextWindow, FailedReadNeverWritesOtherTextOverTheIdiomFile)
     ASSERT_TRUE(Close());
     EXPECT_EQ(ReadBytesIfPresent(IdiomPath()), Cp932("新しい熟語\r\n"));
 
-    // There, but unreadable: a folder in its place, or (unless we are root, who reads
-    // everything) a file without permissions.
+    // There, but unreadable: a folder in its place, or a file without permissions.
     struct Unreadable {
         const char* name;
         std::function<void()> make;
@@ -289,8 +290,7 @@ TEST_F(TextWindow, FailedReadNeverWritesOtherTextOverTheIdiomFile)
     };
     for (const Unreadable& c : cases) {
         SCOPED_TRACE(c.name);
-        if (std::string(c.name) == "no permission" && geteuid() == 0)
-            continue;
+        const FilePermissionsHold hold;
         Show(kHelp);
         ASSERT_TRUE(Close());
         c.make();
@@ -379,6 +379,26 @@ TEST_F(TextWindow, MenuItemsOpenTheTwoUses)
     ASSERT_EQ(h->UserCount, 1);
     EXPECT_EQ(h->UserIdioms[0], QStringLiteral("一期一会"));
     EXPECT_TRUE(h.dialogs.told.empty());
+}
+
+// The memo's right-click menu is Qt's own, in Japanese as the rest of the window.
+TEST_F(TextWindow, RightClickMenuSpeaksJapanese)
+{
+    Show(kEdit);
+    Type(QStringLiteral("一石二鳥"));
+    QWidget* area = Form2->Memo1->viewport();
+    QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(10, 10), area->mapToGlobal(QPoint(10, 10)));
+    QApplication::sendEvent(area, &click);
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr);
+    std::vector<std::string> items;
+    for (QAction* a : menu->actions())
+        items.push_back(a->text().toStdString());
+    menu->close();
+    EXPECT_EQ(items, (std::vector<std::string>{"元に戻す(&U)\tCtrl+Z", "やり直す(&R)\tCtrl+Y", "",
+                                               "切り取り(&T)\tCtrl+X", "コピー(&C)\tCtrl+C",
+                                               "貼り付け(&P)\tCtrl+V", "削除", "", "すべてを選択\tCtrl+A"}));
+    EXPECT_TRUE(Close());
 }
 
 } // namespace
