@@ -3,9 +3,11 @@
 
 #include "font.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFontDatabase>
 #include <QFontDialog>
+#include <QGroupBox>
 
 namespace {
 
@@ -25,6 +27,14 @@ void ChooseJapanese(QFontDialog& dialog)
     }
 }
 
+// Underline and strikeout would change nothing in the game: the dialog offers no effects.
+void HideEffects(QFontDialog& dialog)
+{
+    for (QGroupBox* group : dialog.findChildren<QGroupBox*>())
+        if (!group->findChildren<QCheckBox*>().isEmpty())
+            group->hide();
+}
+
 } // namespace
 
 bool TForm1::ExecuteFontDialog(TFont& font)
@@ -34,6 +44,7 @@ bool TForm1::ExecuteFontDialog(TFont& font)
     QFontDialog dialog(this);
     dialog.setOption(QFontDialog::DontUseNativeDialog);
     ChooseJapanese(dialog);
+    HideEffects(dialog);
     dialog.setCurrentFont(font.ToQFont());
     if (dialog.exec() != QDialog::Accepted)
         return false;

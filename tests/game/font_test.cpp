@@ -218,7 +218,7 @@ namespace {
 
 struct SeenDialog {
     bool shown = false;
-    std::set<std::string> captions;  // title, labels, frames, check boxes, buttons
+    std::set<std::string> captions;  // title and every label, frame, check box and button shown
     std::string writingSystem, sample;
     QString current;
     QStringList faces;
@@ -236,13 +236,17 @@ SeenDialog OpenFontDialog(TForm1& f, const QString& face)
         seen.shown = dialog->isVisible();
         seen.captions.insert(dialog->windowTitle().toStdString());
         for (QLabel* w : dialog->findChildren<QLabel*>())
-            seen.captions.insert(w->text().toStdString());
+            if (w->isVisibleTo(dialog))
+                seen.captions.insert(w->text().toStdString());
         for (QGroupBox* w : dialog->findChildren<QGroupBox*>())
-            seen.captions.insert(w->title().toStdString());
+            if (w->isVisibleTo(dialog))
+                seen.captions.insert(w->title().toStdString());
         for (QCheckBox* w : dialog->findChildren<QCheckBox*>())
-            seen.captions.insert(w->text().toStdString());
+            if (w->isVisibleTo(dialog))
+                seen.captions.insert(w->text().toStdString());
         for (QPushButton* w : dialog->findChildren<QPushButton*>())
-            seen.captions.insert(w->text().toStdString());
+            if (w->isVisibleTo(dialog))
+                seen.captions.insert(w->text().toStdString());
         for (QComboBox* w : dialog->findChildren<QComboBox*>())
             seen.writingSystem = w->currentText().toStdString();
         if (auto* w = dialog->findChild<QLineEdit*>(QStringLiteral("qt_fontDialog_sampleEdit")))
@@ -276,8 +280,8 @@ TEST(Font, DialogSpeaksJapaneseAndOffersJapaneseFaces)
     const SeenDialog seen = OpenFontDialog(f, QString());
     ASSERT_TRUE(seen.shown);
     EXPECT_EQ(seen.captions, (std::set<std::string>{"フォントの選択", "フォント(&F)", "フォントスタイル(&Y)", "サイズ(&S)",
-                                                     "文字飾り", "取り消し線(&K)", "下線(&U)", "サンプル", "言語(&I)", "OK",
-                                                     "キャンセル"}));
+                                                     "サンプル", "言語(&I)", "OK", "キャンセル"}))
+        << "Japanese captions, and no effects: underline and strikeout would change nothing";
     EXPECT_EQ(seen.writingSystem, "日本");
     EXPECT_EQ(seen.sample, "サンプルです");
     // It opens with its own font, the form's "ＭＳ Ｐゴシック".
