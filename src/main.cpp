@@ -3,8 +3,6 @@
 #include "form2.h"
 #include "form3.h"
 
-#include "drawing_error.h"
-
 #include <QApplication>
 
 int ProgramMain(int argc, char** argv)
@@ -12,11 +10,7 @@ int ProgramMain(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setApplicationDisplayName(QStringLiteral("ぽむてらん"));
     QApplication::setApplicationName(QStringLiteral("pomuteran"));
-    try {
-        Form1 = new TForm1();
-    } catch (const EDrawingError& e) {
-        HaltOnDrawingError(e.what());
-    }
+    Form1 = new TForm1();
     Form2 = new TForm2(Form1);
     Form3 = new TForm3(Form1);
     Form1->StartFrameLoop();

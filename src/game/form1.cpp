@@ -23,7 +23,12 @@ TForm1::TForm1()
     // The reference is set before the window's creation handler runs.
     Form1 = this;
     BuildForm();
-    FormCreate();
+    // A picture that cannot be loaded ends the program here too, once the player is told.
+    try {
+        FormCreate();
+    } catch (const EDrawingError& e) {
+        HaltOnDrawingError(e);
+    }
 }
 
 TForm1::~TForm1()
@@ -158,7 +163,7 @@ void TForm1::Guarded(const std::function<void()>& handler)
     try {
         handler();
     } catch (const EDrawingError& e) {
-        HaltOnDrawingError(e.what());
+        HaltOnDrawingError(e);
     } catch (const std::exception& e) {
         // The class library's default handling: an error box, then the program carries on.
         ShowMessage(QString::fromUtf8(e.what()));
