@@ -16,6 +16,9 @@ bool ProcessRunning(pid_t pid);
 // is left a zombie.
 void ReapChildren();
 
+// The first executable file of that name in the folders of PATH; empty when there is none.
+std::string FindProgram(const std::string& name);
+
 // Tests record the commands instead of starting programs.
 class ProcessLauncher {
 public:

@@ -2,55 +2,17 @@
 // zombie waits for the next request or the close.
 #include "harness.h"
 
+#include "children.h"
 #include "files.h"
 
-#include <QCoreApplication>
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <csignal>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
-#include <thread>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
-using namespace std::chrono_literals;
 
 namespace {
-
-struct ChildInfo {
-    pid_t pid;
-    char state;
-};
-
-// The children of this process named as the speech program, with their states ('Z' for a
-// zombie).
-std::vector<ChildInfo> SpeechProcesses()
-{
-    std::vector<ChildInfo> out;
-    for (const auto& e : fs::directory_iterator("/proc")) {
-        const std::string name = e.path().filename().string();
-        if (name.find_first_not_of("0123456789") != std::string::npos)
-            continue;
-        std::ifstream in(e.path() / "stat");
-        std::string stat;
-        std::getline(in, stat);
-        // pid (comm) state ppid ...
-        const size_t open = stat.find('('), close = stat.rfind(')');
-        if (open == std::string::npos || close == std::string::npos || close + 4 > stat.size())
-            continue;
-        const std::string comm = stat.substr(open + 1, close - open - 1);
-        std::istringstream rest(stat.substr(close + 2));
-        char state = 0;
-        pid_t ppid = 0;
-        rest >> state >> ppid;
-        if (ppid == getpid() && comm == "SofTalk.exe")
-            out.push_back({pid_t(std::stol(name)), state});
-    }
-    return out;
-}
 
 struct SpeechCase {
     const char* name;
@@ -85,18 +47,14 @@ TEST_P(SpeechChildren, EachIsReapedWhenItEnds)
     }
     // Only the resident may be left, running; the rest gone once they have ended.
     auto onlyTheResident = [&] {
-        for (const ChildInfo& child : SpeechProcesses())
+        for (const ChildInfo& child : ChildrenNamed("SofTalk.exe"))
             if (!(c.residentStays && child.pid == h->TalkWnd && child.state != 'Z'))
                 return false;
         return true;
     };
-    const auto until = std::chrono::steady_clock::now() + 10s;
-    while (!onlyTheResident() && std::chrono::steady_clock::now() < until) {
-        QCoreApplication::processEvents();
-        std::this_thread::sleep_for(10ms);
-    }
+    EventsUntil(onlyTheResident);
     std::string left;
-    for (const ChildInfo& child : SpeechProcesses())
+    for (const ChildInfo& child : ChildrenNamed("SofTalk.exe"))
         left += std::to_string(child.pid) + " " + child.state + "; ";
     EXPECT_TRUE(onlyTheResident()) << left;
     if (c.residentStays) {

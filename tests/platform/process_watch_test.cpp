@@ -2,18 +2,13 @@
 // ends and hands its exit status to whoever asked, and leaves other children alone.
 #include "process.h"
 
-#include <QCoreApplication>
+#include "children.h"
+
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <csignal>
-#include <functional>
 #include <optional>
 #include <sys/wait.h>
-#include <thread>
-#include <unistd.h>
-
-using namespace std::chrono_literals;
 
 namespace {
 
@@ -21,17 +16,6 @@ bool Reaped(pid_t pid)
 {
     int status;
     return waitpid(pid, &status, WNOHANG) == -1 && errno == ECHILD;
-}
-
-// Runs the event loop until pred holds, 10 s at most.
-bool LoopUntil(const std::function<bool()>& pred)
-{
-    const auto until = std::chrono::steady_clock::now() + 10s;
-    while (!pred() && std::chrono::steady_clock::now() < until) {
-        QCoreApplication::processEvents();
-        std::this_thread::sleep_for(2ms);
-    }
-    return pred();
 }
 
 struct ExitCase {
@@ -58,7 +42,7 @@ TEST(ProcessWatch, EndedProcessIsReapedAndItsStatusReported)
             ++calls;
         });
         ASSERT_GT(pid, 0);
-        ASSERT_TRUE(LoopUntil([&] { return status.has_value(); }));
+        ASSERT_TRUE(EventsUntil([&] { return status.has_value(); }));
         EXPECT_TRUE(c.expected(*status)) << *status;
         EXPECT_TRUE(Reaped(pid));
         EXPECT_FALSE(ProcessRunning(pid));
@@ -74,8 +58,8 @@ TEST(ProcessWatch, RunningUntilItEndsThenReapedWithoutAnyCall)
     QCoreApplication::processEvents();
     EXPECT_TRUE(ProcessRunning(pid));
     ASSERT_EQ(kill(pid, SIGKILL), 0);
-    EXPECT_TRUE(LoopUntil([&] { return !ProcessRunning(pid); }));
-    EXPECT_TRUE(LoopUntil([&] { return Reaped(pid); }));
+    EXPECT_TRUE(EventsUntil([&] { return !ProcessRunning(pid); }));
+    EXPECT_TRUE(EventsUntil([&] { return Reaped(pid); }));
 }
 
 TEST(ProcessWatch, ChildrenNotStartedHereKeepTheirStatus)
@@ -87,7 +71,7 @@ TEST(ProcessWatch, ChildrenNotStartedHereKeepTheirStatus)
     // One of ours ends too, so that the loop has something to reap.
     bool ours = false;
     ASSERT_GT(StartProcess({"/bin/true"}, [&](int) { ours = true; }), 0);
-    ASSERT_TRUE(LoopUntil([&] { return ours; }));
+    ASSERT_TRUE(EventsUntil([&] { return ours; }));
     ReapChildren();
     int status = 0;
     ASSERT_EQ(waitpid(other, &status, 0), other);
