@@ -16,6 +16,8 @@
 #include <QPushButton>
 #include <QScreen>
 
+#include <cstdio>
+
 TForm1* Form1 = nullptr;
 
 TForm1::TForm1()
@@ -157,6 +159,27 @@ void TForm1::SetCursor(int cursor)
 }
 
 void TForm1::StartFrameLoop() { ApplicationEvents1->Start(); }
+
+void TForm1::EndWithoutQuestion()
+{
+    askNothing_ = true;
+    // A close already under way has written the settings, or is about to.
+    if (!closing_) {
+        closing_ = true;
+        Guarded([this] { FormClose(); });
+    }
+    ApplicationEvents1->Stop();
+}
+
+void TForm1::CloseNotice(const QString& text)
+{
+    if (!askNothing_) {
+        ShowMessage(text);
+        return;
+    }
+    std::fprintf(stderr, "pomuteran: %s\n", text.toUtf8().constData());
+    std::fflush(stderr);
+}
 
 void TForm1::Guarded(const std::function<void()>& handler)
 {

@@ -140,6 +140,10 @@ public:
     bool FrameInProgress() const { return frameInProgress_; }
     // Starts the idle driver: the program does, the test harness drives idle calls itself.
     void StartFrameLoop();
+    // Ends as the close does when nobody can be asked (a signal from outside): settings
+    // written, music freed, the speech program told to quit. No question is asked and no
+    // notice waits for an answer; the caller then ends the program.
+    void EndWithoutQuestion();
     // Tests answer the font dialog: true and the font changed as if the player confirmed.
     void SetFontDialogHook(std::function<bool(TFont&)> hook) { fontDialogHook_ = std::move(hook); }
 
@@ -199,6 +203,9 @@ private:
     bool BarrelHit(int i, QPoint p) const;
     bool SaveFileExists(int32_t mode) const;
     void ProcessMessages();
+    // A notice of the close: a message box, or a line on standard error when nobody can
+    // be asked.
+    void CloseNotice(const QString& text);
     QString AnsPrefix(int n) const;
 
     void BuildForm();
@@ -220,6 +227,8 @@ private:
     bool startupDone_ = false;
     bool frameInProgress_ = false;
     bool closing_ = false;
+    // Nobody can answer: notices of the close go to standard error instead.
+    bool askNothing_ = false;
     bool destroyed_ = false;
 };
 

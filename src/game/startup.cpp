@@ -175,7 +175,7 @@ void TForm1::FormClose()
                           {"Talk", "Value", MenuTalk->Checked() ? "1" : "0"}});
     } catch (const std::exception&) {
         // The close always completes; the player learns why the settings will not last.
-        ShowMessage(QStringLiteral("設定ファイル「Data/Settei.ini」に書き込めません。今回の設定は保存されません。"));
+        CloseNotice(QStringLiteral("設定ファイル「Data/Settei.ini」に書き込めません。今回の設定は保存されません。"));
     }
     TalkStop();
 }
