@@ -115,6 +115,9 @@ public:
     void NewGameMode0();
     void NewGameMode1();
     void SaveGame(int32_t N);
+    // The start-up's reading of mode n's saved-game file into Save[n]: as far as the file
+    // goes, the rest zero; all zero without a file.
+    void ReadSaveFile(int32_t n);
     // False when the record is damaged or foreign: nothing is loaded and the player is told.
     bool LoadGame(int32_t N);
 

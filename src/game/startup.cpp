@@ -83,21 +83,8 @@ void TForm1::FormCreate()
     // 10.
     TalkStart();
     // 11.
-    for (int n = 0; n < 2; ++n) {
-        const std::string path = AppDir + "Data/Mode" + std::to_string(n) + ".dat";
-        if (!FileExists(path))
-            continue;
-        QFile f(QString::fromStdString(path));
-        // A file that opens but fails to read counts as one that does not open.
-        if (!f.open(QIODevice::ReadOnly) || f.read(reinterpret_cast<char*>(&Save[n]), sizeof(TSaveRecord)) < 0) {
-            // Go on as if there were no saved game for that mode: nothing is lost, the file
-            // stays as it is until that mode is saved or cleared.
-            Save[n] = TSaveRecord{};
-            unreadableSave_[n] = true;
-            ShowMessage(QStringLiteral("「%1」を開けません。このモードは最初から始まります。")
-                            .arg(QString::fromStdString("Data/Mode" + std::to_string(n) + ".dat")));
-        }
-    }
+    for (int n = 0; n < 2; ++n)
+        ReadSaveFile(n);
     // 12. Textures and layout.
     if (std::optional<QImage> bg = DecodeJpegFile(AppDir + "Data/haikei.jpg")) {
         BackgroundTex.LoadFromBitmap(*bg);
@@ -161,6 +148,25 @@ void TForm1::FormCreate()
     Jumper.VX = Jumper.DirLeft == 0 ? 2 : -2;
     StartRound();
     startupDone_ = true;
+}
+
+void TForm1::ReadSaveFile(int32_t n)
+{
+    Save[n] = TSaveRecord{};
+    unreadableSave_[n] = false;
+    const std::string name = "Data/Mode" + std::to_string(n) + ".dat";
+    if (!FileExists(AppDir + name))
+        return;
+    QFile f(QString::fromStdString(AppDir + name));
+    // A file that opens but fails to read counts as one that does not open. A short one
+    // fills the record as far as it goes; the rest stays zero.
+    if (!f.open(QIODevice::ReadOnly) || f.read(reinterpret_cast<char*>(&Save[n]), sizeof(TSaveRecord)) < 0) {
+        // Go on as if there were no saved game for that mode: nothing is lost, the file
+        // stays as it is until that mode is saved or cleared.
+        Save[n] = TSaveRecord{};
+        unreadableSave_[n] = true;
+        ShowMessage(QStringLiteral("「%1」を開けません。このモードは最初から始まります。").arg(QString::fromStdString(name)));
+    }
 }
 
 void TForm1::FormClose()
