@@ -26,5 +26,5 @@ public:
     virtual pid_t Start(const std::vector<std::string>& argv) = 0;
     virtual bool Running(pid_t pid) = 0;
 };
-// nullptr restores real processes.
+// nullptr restores real processes. A launcher's starts end no one's wait: onExit is not called.
 void SetProcessLauncher(ProcessLauncher* launcher);
