@@ -118,6 +118,9 @@ public:
     void NewGameMode0();
     void NewGameMode1();
     void SaveGame(int32_t N);
+    // The start-up's reading of mode n's saved-game file into Save[n]: as far as the file
+    // goes, the rest zero; all zero without a file.
+    void ReadSaveFile(int32_t n);
     // False when the record is damaged or foreign: nothing is loaded and the player is told.
     bool LoadGame(int32_t N);
 
@@ -143,6 +146,10 @@ public:
     bool FrameInProgress() const { return frameInProgress_; }
     // Starts the idle driver: the program does, the test harness drives idle calls itself.
     void StartFrameLoop();
+    // Ends as the close does when nobody can be asked (a signal from outside): settings
+    // written, music freed, the speech program told to quit. No question is asked and no
+    // notice waits for an answer; the caller then ends the program.
+    void EndWithoutQuestion();
     // Tests answer the font dialog: true and the font changed as if the player confirmed.
     void SetFontDialogHook(std::function<bool(TFont&)> hook) { fontDialogHook_ = std::move(hook); }
 
@@ -202,6 +209,9 @@ private:
     bool BarrelHit(int i, QPoint p) const;
     bool SaveFileExists(int32_t mode) const;
     void ProcessMessages();
+    // A notice of the close: a message box, or a line on standard error when nobody can
+    // be asked.
+    void CloseNotice(const QString& text);
     QString AnsPrefix(int n) const;
 
     void BuildForm();
@@ -223,6 +233,8 @@ private:
     bool startupDone_ = false;
     bool frameInProgress_ = false;
     bool closing_ = false;
+    // Nobody can answer: notices of the close go to standard error instead.
+    bool askNothing_ = false;
     bool destroyed_ = false;
 };
 

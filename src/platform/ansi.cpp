@@ -75,6 +75,12 @@ AnsiString ToAnsi(const QString& s)
     return out;
 }
 
+size_t AnsiCharLength(const AnsiString& s, size_t i)
+{
+    const unsigned char b = static_cast<unsigned char>(s[i]);
+    return ((b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC)) && i + 1 < s.size() ? 2 : 1;
+}
+
 QString FromAnsi(const AnsiString& s)
 {
     QString out;
@@ -90,7 +96,7 @@ QString FromAnsi(const AnsiString& s)
             ++i;
             continue;
         }
-        size_t len = ((b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC)) && i + 1 < s.size() ? 2 : 1;
+        const size_t len = AnsiCharLength(s, i);
         char* in = const_cast<char*>(s.data() + i);
         size_t inLeft = len;
         char16_t buf[4];

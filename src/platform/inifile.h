@@ -6,10 +6,15 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 class EIniFileException : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
+};
+
+struct TIniValue {
+    std::string section, key, value;
 };
 
 class TIniFile {
@@ -27,6 +32,9 @@ public:
     void WriteString(const std::string& section, const std::string& key, const std::string& value);
     void WriteInteger(const std::string& section, const std::string& key, int32_t value);
     void WriteBool(const std::string& section, const std::string& key, bool value);
+    // Several keys, each as WriteString sets it, in one replacement of the file: whoever
+    // reads it, or a kill half-way, finds all of them or none.
+    void WriteValues(const std::vector<TIniValue>& values);
 
     const std::string& FileName() const { return fileName_; }
 
