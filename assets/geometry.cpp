@@ -2,10 +2,10 @@
 
 #include "ansi.h"
 #include "font.h"
+#include "jumperarc.h"
 #include "textwriter.h"
 
 #include <algorithm>
-#include <cmath>
 #include <stdexcept>
 #include <string>
 
@@ -18,8 +18,6 @@ const char16_t* const TileProbe =
     u"あいうえおかきくけこさしすせそたちつてとなにぬねのはひふへほまみむめもやゆよらりるれろわをんがぎぐげごぱぴぷぺぽゃゅょっ"
     u"アイウエオカキクケコサシスセソタチツテトナニヌネノハヒフヘホマミムメモヤユヨラリルレロワヲンガギグゲゴパピプペポャュョッ"
     u"ー々〇";
-
-const double ArcFactor[5] = {0, 0.138, 0.037, 0.016, 0.009};
 
 } // namespace
 
@@ -37,20 +35,52 @@ TileSize MeasureLargestTile()
     return size;
 }
 
-int ArcYAtLanding(int barrelWidth, int jumpLen)
+JumpCourse StepJump(int barrelWidth, int jumperHeight, int jumpLen)
 {
-    const int halfDist = ((barrelWidth + BarrelGap) * jumpLen) / 2;
-    // The game rounds halves to even, as nearbyint does in the default rounding mode.
-    return int(std::nearbyint(double(halfDist) * halfDist * ArcFactor[jumpLen])) + ApexTop;
+    using namespace jumperarc;
+    // Along the row from the start barrel's standing X; the barrels stand a pitch apart.
+    const int pitch = barrelWidth + BarrelGap;
+    const int sy = StandingHeight(BarrelTop, jumperHeight);
+    const int apex = HalfDist(barrelWidth, jumpLen);
+    JumpCourse c;
+    // The take-off tick: on the barrel, latched, then the first step.
+    int x = 0, y = sy;
+    bool latch = true;
+    for (int tick = 0; x <= jumpLen * pitch + Step; ++tick) {
+        if (tick > 0) {
+            if (!latch)
+                for (int k = 0; k <= jumpLen; ++k)
+                    if (InTakeoffWindow(x, y, k * pitch, sy)) {
+                        c.LandsOn = k;
+                        return c;
+                    }
+            if (ClearOfBarrel(y, sy))
+                latch = false;
+            c.StepsJudged += latch && y == sy;
+        }
+        x += Step;
+        y = ArcY(x, apex, jumpLen);
+        c.StepsBelow += y > sy;
+    }
+    return c;
 }
 
-int MinJumperHeight(int barrelWidth)
+bool JumperFitsArcs(int barrelWidth, int jumperHeight)
 {
-    // Take-off needs Y >= standing height - 5 = BarrelTop - height.
-    int h = 0;
-    for (int len = 1; len <= 4; ++len)
-        h = std::max(h, BarrelTop - ArcYAtLanding(barrelWidth, len));
-    return h;
+    for (int len = 1; len <= 4; ++len) {
+        const JumpCourse c = StepJump(barrelWidth, jumperHeight, len);
+        if (c.LandsOn != len || c.StepsBelow > 0 || c.StepsJudged > 0)
+            return false;
+    }
+    return true;
+}
+
+int ChooseJumperHeight(int barrelWidth)
+{
+    for (int h = PreferredJumperHeight; h > 0; --h)
+        if (JumperFitsArcs(barrelWidth, h))
+            return h;
+    throw std::runtime_error("no jumper fits the arcs over barrels " + std::to_string(barrelWidth) + " pixels wide");
 }
 
 PictureSizes ChooseSizes(const TileSize& tile)
@@ -58,12 +88,12 @@ PictureSizes ChooseSizes(const TileSize& tile)
     PictureSizes s;
     // The widest even barrel whose row of eight fits the window: an even width keeps
     // every jump an even number of pixels long, so the 2-pixel steps land exactly.
-    s.BarrelWidth = (ClientWidth - 7 * BarrelGap) / 8 & ~1;
+    s.BarrelWidth = (ClientWidth - 7 * jumperarc::BarrelGap) / 8 & ~1;
     if (s.BarrelWidth < tile.Width + 4)
         throw std::runtime_error("a tile " + std::to_string(tile.Width) + " pixels wide does not fit a barrel of the row");
     // Room above and below the tile for the rim and the foot hoop.
     s.BarrelHeight = tile.Height + 22;
     s.JumperWidth = 80;
-    s.JumperHeight = std::max(100, MinJumperHeight(s.BarrelWidth) + 6);
+    s.JumperHeight = ChooseJumperHeight(s.BarrelWidth);
     return s;
 }

@@ -14,20 +14,28 @@ struct PictureSizes {
 // What the game's layout holds fixed.
 inline constexpr int ClientWidth = 560;
 inline constexpr int BarrelTop = 280;
-inline constexpr int BarrelGap = 20;
-inline constexpr int ApexTop = 10;
+// The jumper is drawn for this height; its picture is made as near to it as the arcs allow.
+inline constexpr int PreferredJumperHeight = 100;
 
 // The largest tile that the tile writer's font makes of common kanji and kana, measured
 // with the game's own text code. Needs a QGuiApplication.
 TileSize MeasureLargestTile();
 
-// Y of the jumper's top at the far end of a jump of jumpLen barrels: the arc's height
-// where the jumper comes down on the next barrel.
-int ArcYAtLanding(int barrelWidth, int jumpLen);
+// A jump of jumpLen barrels as the game's step ticks make it, from a take-off to the next.
+struct JumpCourse {
+    int LandsOn = -1;    // barrels on from the start, of the next take-off; -1 when none came
+    int StepsBelow = 0;  // steps below the standing height, where the jumper is not drawn
+    int StepsJudged = 0; // steps in the air at the standing height with the latch held, which
+                         // the game judges as landings
+};
+JumpCourse StepJump(int barrelWidth, int jumperHeight, int jumpLen);
 
-// The smallest jumper height whose arcs of every length come down into the take-off
-// window (at most 5 pixels above the standing height).
-int MinJumperHeight(int barrelWidth);
+// Jumps of every length land on their barrel, the jumper is drawn all the way and each
+// landing is judged once, on its barrel.
+bool JumperFitsArcs(int barrelWidth, int jumperHeight);
+// The tallest jumper up to the preferred height that fits; throws std::runtime_error when
+// none does.
+int ChooseJumperHeight(int barrelWidth);
 
 // Sizes for the tile measured; throws std::runtime_error when no barrel fits the row.
 PictureSizes ChooseSizes(const TileSize& tile);

@@ -7,6 +7,7 @@
 #include <QPainterPath>
 #include <QRadialGradient>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <random>
@@ -198,7 +199,8 @@ QImage Barrel(int w, int h)
 
 // ---------------------------------------------------------------- jumper
 
-// Pyokuru: a round chick with a sprout on its head, drawn in an 80 × 100 box, facing right.
+// Pyokuru: a round chick with a sprout on its head, facing right, in a box of 80 × 100 that
+// DrawJumper scales to the picture.
 void JumperFigure(QPainter& p)
 {
     const QColor ink(70, 40, 22);
@@ -725,8 +727,11 @@ QImage DrawBarrel(int width, int height) { return KeyTransparent(Barrel(width, h
 
 QImage DrawJumper(int width, int height)
 {
+    // Scaled alike both ways so that the chick keeps its shape, centred, feet on the bottom.
+    const double scale = std::min(width / 80.0, height / 100.0);
     const QImage drawn = Supersampled(width, height, [&](QPainter& p) {
-        p.scale(width / 80.0, height / 100.0);
+        p.translate((width - 80 * scale) / 2, height - 100 * scale);
+        p.scale(scale, scale);
         JumperFigure(p);
     });
     return KeyTransparent(drawn, RedKey);

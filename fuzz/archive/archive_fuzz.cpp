@@ -9,10 +9,6 @@ namespace {
 
 uint32_t LE32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
 
-// Entries are allocated at their unpacked size, as the game's reader does; sizes in the
-// gigabytes would only measure the allocator.
-constexpr int64_t kMaxUnpacked = 1 << 20;
-
 void Check(bool ok)
 {
     if (!ok)
@@ -40,14 +36,10 @@ std::optional<std::vector<uint8_t>> Expected(const uint8_t* data, size_t size, b
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    // Every size is kept: the run's memory limits catch an entry that takes more than the
+    // reader's own limit.
     const size_t held = size >= 256 ? (size - 256) / 268 : 0;
     const int32_t count = size >= 12 ? int32_t(LE32(data + 8)) : 0;
-    for (size_t i = 0; i < held && int64_t(i) < count; ++i) {
-        int32_t stored = int32_t(LE32(data + 256 + i * 268 + 4));
-        int32_t unpacked = int32_t(LE32(data + 256 + i * 268 + 8));
-        if (stored > kMaxUnpacked * 8 || unpacked > kMaxUnpacked)
-            return -1; // not worth keeping in the corpus
-    }
 
     std::vector<std::string> ids = {"title.bmp"};
     if (held > 0 && count > 0) {
@@ -84,7 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             const uint8_t* e = data + 256;
             const bool compressed = LE32(data) == 1;
             const int32_t stored = int32_t(LE32(e + 4)), unpacked = int32_t(LE32(e + 8));
-            if (unpacked < 0 || (compressed && stored < 0)) {
+            if (unpacked < 0 || unpacked > kMaxQDAEntrySize || (compressed && stored < 0)) {
                 Check(readerFailed);
                 continue;
             }

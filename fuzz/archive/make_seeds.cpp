@@ -33,5 +33,12 @@ int main(int argc, char** argv)
     entries[1].Data = text;
     write("compressed-picture-first.qda", BuildQDAArchive(entries, true));
     write("no-entries.qda", BuildQDAArchive({}, true));
+    // The largest size a directory can claim, stored and compressed: refused at once.
+    for (bool compress : {false, true}) {
+        std::vector<uint8_t> huge = BuildQDAArchive({{"Title.BMP", text}}, compress);
+        for (int i = 0; i < 4; ++i)
+            huge[256 + 8 + size_t(i)] = uint8_t(0x7FFFFFFFu >> (8 * i));
+        write(compress ? "huge-compressed.qda" : "huge-stored.qda", huge);
+    }
     return 0;
 }

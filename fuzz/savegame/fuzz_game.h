@@ -5,16 +5,19 @@
 
 #include <QApplication>
 #include <QPushButton>
+#include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
+#include <string>
 
 namespace fuzzgame {
 
-// An input is one record, shorter ones filled up with zeros as a short file is; the byte
-// after it chooses the image (bit 0), the mouse buttons held (bits 1, 2), the barrel
-// pointed at (bits 3 to 5), and a click of "再開" (bit 6) or → (bit 7) after the load.
-constexpr size_t kSelector = sizeof(TSaveRecord);
+// An input is a selector byte and then the bytes of a saved-game file, of any length: the
+// game reads them from the file as its start-up does, as far as they go. The selector
+// chooses the mode (bit 0), the mouse buttons held (bits 1, 2), the barrel pointed at (bits
+// 3 to 5), and a click of "再開" (bit 6) or → (bit 7) after the load. An empty input leaves
+// no file at all.
+constexpr size_t kMaxFileSize = 2 * sizeof(TSaveRecord);
 
 inline QApplication& App(const char* argv0)
 {
@@ -46,17 +49,29 @@ inline void Forget(GameHarness& h)
     h.clock.sleeps.clear();
 }
 
-// Loads the input into a game reset to `fresh`, and plays a few frames when it loaded.
+// The input as a fuzz input: the selector, then the file's bytes.
+inline std::string Input(uint8_t selector, const std::string& file) { return char(selector) + file; }
+
+// Loads the input into a game reset to `fresh` through its file, and plays a few frames
+// when it loaded.
 inline bool Run(GameHarness& h, const TGameState& fresh, const uint8_t* data, size_t size)
 {
     TForm1& f = h.form();
     static_cast<TGameState&>(f) = fresh;
     Forget(h);
-    const uint8_t selector = size > kSelector ? data[kSelector] : 0;
+    const uint8_t selector = size > 0 ? data[0] : 0;
     const int mode = selector & 1;
-    TSaveRecord record{};
-    std::memcpy(static_cast<void*>(&record), data, size < sizeof record ? size : sizeof record);
-    f.Save[mode] = record;
+    const std::string file = h.dir() + "Data/Mode" + std::to_string(mode) + ".dat";
+    std::remove(file.c_str());
+    if (size > 0) {
+        std::FILE* out = std::fopen(file.c_str(), "wb");
+        if (!out)
+            std::abort();
+        const size_t n = size - 1;
+        if ((n > 0 && std::fwrite(data + 1, 1, n, out) != n) || std::fclose(out) != 0)
+            std::abort();
+    }
+    f.ReadSaveFile(mode);
     if (!f.LoadGame(mode))
         return false;
     h.PointAt(h.BarrelPoint((selector >> 3) & 7));

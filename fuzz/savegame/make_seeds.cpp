@@ -35,6 +35,16 @@ bool CollectOne(GameHarness& h)
     return PickWhereItLands(h) >= 0 && h.FramesUntil([&] { return h->AnsCount == before + 1; }, 2000);
 }
 
+bool Write(const std::string& path, const std::string& bytes)
+{
+    QFile out(QString::fromStdString(path));
+    if (!out.open(QIODevice::WriteOnly) || out.write(bytes.data(), qint64(bytes.size())) != qint64(bytes.size())) {
+        std::fprintf(stderr, "cannot write %s\n", path.c_str());
+        return false;
+    }
+    return true;
+}
+
 struct Seed {
     const char* name;
     int mode;
@@ -98,13 +108,23 @@ int main(int argc, char** argv)
         h.StartGame(s.mode);
         s.play(h);
         h->SaveGame(s.mode);
-        std::string bytes(reinterpret_cast<const char*>(&h->Save[s.mode]), sizeof(TSaveRecord));
-        bytes.push_back(char(s.selector | s.mode));
-        QFile out(QString::fromStdString(dir + s.name));
-        if (!out.open(QIODevice::WriteOnly) || out.write(bytes.data(), qint64(bytes.size())) != qint64(bytes.size())) {
-            std::fprintf(stderr, "cannot write %s\n", (dir + s.name).c_str());
+        QFile saved(QString::fromStdString(h.dir() + "Data/Mode" + std::to_string(s.mode) + ".dat"));
+        if (!saved.open(QIODevice::ReadOnly)) {
+            std::fprintf(stderr, "no saved game for %s\n", s.name);
             return 1;
         }
+        const std::string file = saved.readAll().toStdString();
+        const uint8_t selector = uint8_t(s.selector | s.mode);
+        if (!Write(dir + s.name, fuzzgame::Input(selector, file)))
+            return 1;
+        // The same file cut short, and with bytes past its record: both load as far as they go.
+        if (s.mode == 1 && s.selector == 0x40 &&
+            !(Write(dir + s.name + "_short", fuzzgame::Input(selector, file.substr(0, 300))) &&
+              Write(dir + s.name + "_long", fuzzgame::Input(selector, file + std::string(100, '\x7f')))))
+            return 1;
     }
+    // An empty file, and no file at all.
+    if (!Write(dir + "mode0_empty_file", fuzzgame::Input(0, "")) || !Write(dir + "no_file", ""))
+        return 1;
     return 0;
 }

@@ -1,5 +1,5 @@
-// Arbitrary bytes as a saved game, loaded into the real main window and played for a few
-// frames. A record the game cannot have written must be refused; one it accepts must play
+// Arbitrary bytes as a saved-game file, read as the start-up reads it (short files as far
+// as they go), loaded into the real main window and played for a few frames. A record the game cannot have written must be refused; one it accepts must play
 // without reading out of bounds, overflowing or looping for ever.
 #include "fuzz_game.h"
 
@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char*** argv)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (size > fuzzgame::kSelector + 1)
+    if (size > fuzzgame::kMaxFileSize + 1)
         return -1;
     fuzzgame::Run(*g_game, *g_fresh, data, size);
     return 0;

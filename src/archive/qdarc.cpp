@@ -82,6 +82,14 @@ std::string AnsiToUtf8(const std::string& ansi)
     throw EQDAError(std::string("QDAアーカイブ内の圧縮データが壊れています (") + why + ")");
 }
 
+// Checked before the entry's memory is taken; a negative size is left to SetSize.
+void CheckEntrySize(int32_t unpackedSize)
+{
+    if (unpackedSize > kMaxQDAEntrySize)
+        throw EQDAError("QDAアーカイブ内のデータが壊れています (unpacked size " + std::to_string(unpackedSize) +
+                        " is beyond " + std::to_string(kMaxQDAEntrySize) + ")");
+}
+
 // Expands the blocks of one compressed entry.
 //
 // The plain decoder pops one code at a time off a 256-code stack. Every packed code
@@ -107,10 +115,10 @@ public:
     {
         while (in_ < inEnd_)
             Block();
-        // Short expansions are copied a whole slot at a time; what the last one wrote
-        // beyond its end is not part of the output.
+        // The quick copies write a whole chunk; what the last one wrote beyond its end is
+        // not part of the output.
         if (out_ != outEnd_)
-            std::memset(out_, 0, size_t(std::min<ptrdiff_t>(kShort, outEnd_ - out_)));
+            std::memset(out_, 0, size_t(std::min<ptrdiff_t>(kChunk, outEnd_ - out_)));
         return in_;
     }
 
@@ -120,6 +128,12 @@ private:
     // joining the halves can copy whole slots.
     static constexpr uint32_t kShort = 32;
     static constexpr uint32_t kSlot = 2 * kShort;
+    // Nearly every code of a picture stands for a few bytes: those are copied as one
+    // 8-byte chunk (quickBytes_), with no test but their length. quick_ holds that length,
+    // or kSlow for a code that is longer, not yet worked out, or leads back to itself;
+    // kSlow is a bit no short length has, so that one test covers four codes.
+    static constexpr uint32_t kChunk = 8;
+    static constexpr uint8_t kSlow = 16;
 
     struct Code {
         uint64_t Length; // kBad: the code leads back to itself
@@ -132,6 +146,8 @@ private:
         left_[c] = uint8_t(c);
         right_[c] = 0;
         codes_[c] = Code{1, true, false};
+        quick_[c] = 1;
+        quickBytes_[c][0] = uint8_t(c); // the other bytes land beyond the code's end
         slots_[c * kSlot] = uint8_t(c);
     }
 
@@ -166,6 +182,7 @@ private:
                     left_[pos] = l;
                     right_[pos] = *in_++;
                     codes_[pos].Ready = false;
+                    quick_[pos] = kSlow;
                     pairs_[pairCount_++] = uint8_t(pos);
                 }
             }
@@ -200,6 +217,10 @@ private:
             uint8_t* slot = &slots_[c * kSlot];
             std::memcpy(slot, &slots_[l * kSlot], kShort);
             std::memcpy(slot + kl.Length, &slots_[r * kSlot], kShort);
+            if (k.Length <= kChunk) {
+                quick_[c] = uint8_t(k.Length);
+                std::memcpy(quickBytes_[c], slot, kChunk);
+            }
         }
     }
 
@@ -216,6 +237,22 @@ private:
         EmitLong(right_[c]);
     }
 
+    // One code that the quick copy does not take, written exactly.
+    void Emit(unsigned c)
+    {
+        if (!codes_[c].Ready)
+            Resolve(c);
+        const uint64_t length = codes_[c].Length;
+        if (length > uint64_t(outEnd_ - out_))
+            Damaged(length == kBad ? "a pair leads back to itself" : "more bytes than the entry holds");
+        if (length <= kShort) {
+            std::memcpy(out_, &slots_[c * kSlot], length);
+            out_ += length;
+        } else {
+            EmitLong(c);
+        }
+    }
+
     void Block()
     {
         Table();
@@ -229,29 +266,40 @@ private:
         const uint8_t* const codesEnd = in_ + count;
         in_ = codesEnd;
 
-        uint8_t* out = out_;
-        uint8_t* const outEnd = outEnd_;
-        for (; p < codesEnd; ++p) {
-            const unsigned c = *p;
-            const Code& k = codes_[c];
-            if (!k.Ready)
-                Resolve(c);
-            const uint64_t length = k.Length;
-            if (length > uint64_t(outEnd - out))
-                Damaged(length == kBad ? "a pair leads back to itself" : "more bytes than the entry holds");
-            if (length <= kShort) {
-                if (outEnd - out >= ptrdiff_t(kShort))
-                    std::memcpy(out, &slots_[c * kSlot], kShort);
-                else
-                    std::memcpy(out, &slots_[c * kSlot], length);
-                out += length;
-            } else {
-                out_ = out;
-                EmitLong(c);
-                out = out_;
+        const uint8_t* const quick = quick_;
+        const uint8_t(*const quickBytes)[kChunk] = quickBytes_;
+        while (p < codesEnd) {
+            // A quick copy writes one chunk and moves on by at most that much: this many
+            // fit before the end of the output.
+            const size_t room = size_t(outEnd_ - out_) / kChunk;
+            const uint8_t* const stop = p + std::min(size_t(codesEnd - p), room);
+            uint8_t* out = out_;
+            for (; stop - p >= 4; p += 4) {
+                const unsigned c0 = p[0], c1 = p[1], c2 = p[2], c3 = p[3];
+                const unsigned l0 = quick[c0], l1 = quick[c1], l2 = quick[c2], l3 = quick[c3];
+                if ((l0 | l1 | l2 | l3) & kSlow)
+                    break;
+                std::memcpy(out, quickBytes[c0], kChunk);
+                out += l0;
+                std::memcpy(out, quickBytes[c1], kChunk);
+                out += l1;
+                std::memcpy(out, quickBytes[c2], kChunk);
+                out += l2;
+                std::memcpy(out, quickBytes[c3], kChunk);
+                out += l3;
             }
+            for (; p < stop; ++p) {
+                const unsigned c = *p;
+                const unsigned length = quick[c];
+                if (length & kSlow)
+                    break;
+                std::memcpy(out, quickBytes[c], kChunk);
+                out += length;
+            }
+            out_ = out;
+            if (p < codesEnd)
+                Emit(*p++);
         }
-        out_ = out;
     }
 
     const uint8_t* in_;
@@ -261,6 +309,8 @@ private:
     uint8_t left_[256];
     uint8_t right_[256];
     uint8_t pairs_[256];
+    uint8_t quick_[256];
+    alignas(kChunk) uint8_t quickBytes_[256][kChunk] = {};
     int pairCount_ = 0;
     Code codes_[256];
     uint8_t slots_[256 * kSlot] = {};
@@ -275,6 +325,7 @@ bool IsQDAHeader(const uint8_t* Header)
 
 std::unique_ptr<TMemoryStream> ExpandBytePairs(TStream& Packed, int32_t UnpackedSize)
 {
+    CheckEntrySize(UnpackedSize);
     auto result = std::make_unique<TMemoryStream>();
     result->SetSize(UnpackedSize);
 
@@ -338,6 +389,7 @@ std::unique_ptr<TMemoryStream> ExtractQDAEntry(TStream& Archive, const std::stri
     const int32_t storedSize = int32_t(ReadLE32(found + 4));
     const int32_t unpackedSize = int32_t(ReadLE32(found + 8));
 
+    CheckEntrySize(unpackedSize);
     if (compressed) {
         // Sized to what the file still holds: a damaged size must not allocate gigabytes.
         int64_t held = std::max<int64_t>(Archive.Size() - offset, 0);

@@ -11,6 +11,11 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// The largest entry handed back; a larger UnpackedSize is a damaged entry (EQDAError).
+// The game's pictures are under 1 MiB (the whole window at 32 bits is 0.95 MiB): 16 MiB
+// leaves room for far larger ones, while a damaged size costs a load no more than that.
+constexpr int32_t kMaxQDAEntrySize = 16 << 20;
+
 // Opens the file read-only, extracts the entry and closes the file on every path.
 std::unique_ptr<TMemoryStream> ExtractQDAFile(const std::string& FileName, const std::string& ID);
 // Archive is positioned at the archive's first byte; entry offsets are absolute in it.

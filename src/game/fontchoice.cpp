@@ -3,16 +3,52 @@
 
 #include "font.h"
 
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFontDatabase>
 #include <QFontDialog>
+#include <QGroupBox>
+
+namespace {
+
+// The dialog offers the faces that write Japanese, and its sample is Japanese, not
+// "AaBbYyZz". Qt gives no call for this: the writing system is picked in the dialog's
+// own list, as the player would.
+void ChooseJapanese(QFontDialog& dialog)
+{
+    const QString japanese = QFontDatabase::writingSystemName(QFontDatabase::Japanese);
+    for (QComboBox* list : dialog.findChildren<QComboBox*>()) {
+        const int i = list->findText(japanese);
+        if (i >= 0) {
+            list->setCurrentIndex(i);
+            emit list->activated(i);
+            return;
+        }
+    }
+}
+
+// Underline and strikeout would change nothing in the game: the dialog offers no effects.
+void HideEffects(QFontDialog& dialog)
+{
+    for (QGroupBox* group : dialog.findChildren<QGroupBox*>())
+        if (!group->findChildren<QCheckBox*>().isEmpty())
+            group->hide();
+}
+
+} // namespace
 
 bool TForm1::ExecuteFontDialog(TFont& font)
 {
     if (fontDialogHook_)
         return fontDialogHook_(font);
-    bool ok = false;
-    QFont chosen = QFontDialog::getFont(&ok, font.ToQFont(), this, QString(), QFontDialog::DontUseNativeDialog);
-    if (!ok)
+    QFontDialog dialog(this);
+    dialog.setOption(QFontDialog::DontUseNativeDialog);
+    ChooseJapanese(dialog);
+    HideEffects(dialog);
+    dialog.setCurrentFont(font.ToQFont());
+    if (dialog.exec() != QDialog::Accepted)
         return false;
+    const QFont chosen = dialog.selectedFont();
     font.Name = chosen.family();
     font.Height = chosen.pixelSize() > 0 ? -chosen.pixelSize() : -((chosen.pointSize() * 96 + 36) / 72);
     font.Bold = chosen.bold();

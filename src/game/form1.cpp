@@ -16,6 +16,8 @@
 #include <QPushButton>
 #include <QScreen>
 
+#include <cstdio>
+
 TForm1* Form1 = nullptr;
 
 TForm1::TForm1()
@@ -23,7 +25,12 @@ TForm1::TForm1()
     // The reference is set before the window's creation handler runs.
     Form1 = this;
     BuildForm();
-    FormCreate();
+    // A picture that cannot be loaded ends the program here too, once the player is told.
+    try {
+        FormCreate();
+    } catch (const EDrawingError& e) {
+        HaltOnDrawingError(e);
+    }
 }
 
 TForm1::~TForm1()
@@ -153,12 +160,33 @@ void TForm1::SetCursor(int cursor)
 
 void TForm1::StartFrameLoop() { ApplicationEvents1->Start(); }
 
+void TForm1::EndWithoutQuestion()
+{
+    askNothing_ = true;
+    // A close already under way has written the settings, or is about to.
+    if (!closing_) {
+        closing_ = true;
+        Guarded([this] { FormClose(); });
+    }
+    ApplicationEvents1->Stop();
+}
+
+void TForm1::CloseNotice(const QString& text)
+{
+    if (!askNothing_) {
+        ShowMessage(text);
+        return;
+    }
+    std::fprintf(stderr, "pomuteran: %s\n", text.toUtf8().constData());
+    std::fflush(stderr);
+}
+
 void TForm1::Guarded(const std::function<void()>& handler)
 {
     try {
         handler();
     } catch (const EDrawingError& e) {
-        HaltOnDrawingError(e.what());
+        HaltOnDrawingError(e);
     } catch (const std::exception& e) {
         // The class library's default handling: an error box, then the program carries on.
         ShowMessage(QString::fromUtf8(e.what()));

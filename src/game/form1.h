@@ -7,6 +7,7 @@
 
 #include "ansi.h"
 #include "device.h"
+#include "jumperarc.h"
 #include "mouse.h"
 #include "scene.h"
 #include "sound.h"
@@ -110,11 +111,16 @@ public:
     void TryBonus();
     void FillBuiltinIdioms();
     void LoadUserIdioms();
+    // Four characters that the tiles give back unchanged, so that the idiom can be answered.
+    static bool Answerable(const QString& idiom);
     void NewQuestion();
     void StartRound();
     void NewGameMode0();
     void NewGameMode1();
     void SaveGame(int32_t N);
+    // The start-up's reading of mode n's saved-game file into Save[n]: as far as the file
+    // goes, the rest zero; all zero without a file.
+    void ReadSaveFile(int32_t n);
     // False when the record is damaged or foreign: nothing is loaded and the player is told.
     bool LoadGame(int32_t N);
 
@@ -129,7 +135,7 @@ public:
     int32_t BarrelWidth() const { return int32_t(BarrelTex.Width); }
     int32_t BarrelHeight() const { return int32_t(BarrelTex.Height); }
     int32_t StandingX(int barrel) const { return Barrel[barrel].X - (JumperWidth() - BarrelWidth()) / 2; }
-    int32_t StandingY() const { return Barrel[0].Y - JumperHeight() + 5; }
+    int32_t StandingY() const { return jumperarc::StandingHeight(Barrel[0].Y, JumperHeight()); }
     int ClientWidth() const { return kClientWidth; }
     int ClientHeight() const { return kClientHeight; }
 
@@ -140,6 +146,10 @@ public:
     bool FrameInProgress() const { return frameInProgress_; }
     // Starts the idle driver: the program does, the test harness drives idle calls itself.
     void StartFrameLoop();
+    // Ends as the close does when nobody can be asked (a signal from outside): settings
+    // written, music freed, the speech program told to quit. No question is asked and no
+    // notice waits for an answer; the caller then ends the program.
+    void EndWithoutQuestion();
     // Tests answer the font dialog: true and the font changed as if the player confirmed.
     void SetFontDialogHook(std::function<bool(TFont&)> hook) { fontDialogHook_ = std::move(hook); }
 
@@ -199,6 +209,9 @@ private:
     bool BarrelHit(int i, QPoint p) const;
     bool SaveFileExists(int32_t mode) const;
     void ProcessMessages();
+    // A notice of the close: a message box, or a line on standard error when nobody can
+    // be asked.
+    void CloseNotice(const QString& text);
     QString AnsPrefix(int n) const;
 
     void BuildForm();
@@ -220,6 +233,8 @@ private:
     bool startupDone_ = false;
     bool frameInProgress_ = false;
     bool closing_ = false;
+    // Nobody can answer: notices of the close go to standard error instead.
+    bool askNothing_ = false;
     bool destroyed_ = false;
 };
 

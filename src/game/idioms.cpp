@@ -10,11 +10,11 @@ namespace {
 
 bool Blank(const QString& s) { return s.isEmpty() || s == QStringLiteral(" ") || s == QStringLiteral("　"); }
 
-// A record is taken when its idiom has four characters and neither its meaning nor its
-// reading is empty or a lone blank; nothing else is judged.
+// A record is taken when its idiom has four characters that can be answered and neither
+// its meaning nor its reading is empty or a lone blank; nothing else is judged.
 bool Acceptable(const QString& idiom, const QString& meaning, const QString& reading)
 {
-    return idiom.size() == 4 && !Blank(meaning) && !Blank(reading);
+    return TForm1::Answerable(idiom) && !Blank(meaning) && !Blank(reading);
 }
 
 } // namespace

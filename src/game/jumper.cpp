@@ -3,21 +3,12 @@
 #include "form1.h"
 
 #include "clock.h"
+#include "jumperarc.h"
 #include "random.h"
 
-#include <cmath>
 #include <cstdlib>
 
-namespace {
-
-// Held in extended precision, as the product with the squared distance is.
-long double ArcFactor(int32_t jumpLen)
-{
-    static const long double factors[4] = {0.138L, 0.037L, 0.016L, 0.009L};
-    return factors[jumpLen < 1 ? 0 : jumpLen > 4 ? 3 : jumpLen - 1];
-}
-
-} // namespace
+using namespace jumperarc;
 
 void TForm1::SetArrowColours()
 {
@@ -66,7 +57,7 @@ void TForm1::TakeOff(int i)
             UpdateBarCaption(*PBJumpCount);
         }
     }
-    Jumper.VX = Jumper.DirLeft == 0 ? 2 : -2;
+    Jumper.VX = Jumper.DirLeft == 0 ? Step : -Step;
     // The captions show the direction chosen above, even when an apple turns the jump.
     SetArrowColours();
     JumpFrom = i;
@@ -81,7 +72,7 @@ void TForm1::TakeOff(int i)
             Jumper.DirLeft = f > i ? 1 : 0;
             JumpLen = 8 - d;
         }
-        Jumper.VX = Jumper.DirLeft == 0 ? 2 : -2;
+        Jumper.VX = Jumper.DirLeft == 0 ? Step : -Step;
     }
     JumpTo = Jumper.DirLeft == 0 ? i + JumpLen : i - JumpLen;
 }
@@ -95,19 +86,19 @@ bool TForm1::StepTick()
     // 1. Take-off.
     if (TakeoffLatch == 0) {
         for (int i = 0; i < 8; ++i) {
-            if (Jumper.Y >= sy - 5 && StandingX(i) - 2 <= Jumper.X && Jumper.X <= StandingX(i) + 2) {
+            if (InTakeoffWindow(Jumper.X, Jumper.Y, StandingX(i), sy)) {
                 TakeOff(i);
                 break;
             }
         }
     }
     // 2. The latch lets go once the jumper has risen clear of the barrel it left.
-    if (Jumper.Y < sy - 8)
+    if (ClearOfBarrel(Jumper.Y, sy))
         TakeoffLatch = 0;
 
     // 3. The apex, and the wrap past an end of the row.
     const bool right = Jumper.DirLeft == 0;
-    const int32_t halfDist = ((bw + 20) * JumpLen) / 2;
+    const int32_t halfDist = HalfDist(bw, JumpLen);
     const int32_t from = JumpFrom < 0 ? 0 : JumpFrom > 7 ? 7 : JumpFrom;
     const int32_t centre = Jumper.X + jw / 2;
     const int32_t fromCentre = Barrel[from].X + bw / 2;
@@ -133,10 +124,9 @@ bool TForm1::StepTick()
     // 6. The tick of a take-off is also the landing.
     if (TakeoffLatch == 1 && Jumper.Y == sy && JudgeLanding())
         return true;
-    // 7. The step along the arc; its top is at Y 10.
+    // 7. The step along the arc.
     Jumper.X += Jumper.VX;
-    const long double d = (long double)(Jumper.X - apexX);
-    Jumper.Y = int32_t(std::nearbyintl(d * d * ArcFactor(JumpLen))) + 10;
+    Jumper.Y = ArcY(Jumper.X, apexX, JumpLen);
     return false;
 }
 

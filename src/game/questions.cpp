@@ -77,6 +77,10 @@ void TForm1::PlaceTile(int b, const QString& character)
     TileChar[b] = character;
 }
 
+// A tile takes its character back from the code page; a character that does not come back
+// (one read from bytes the code page lacks) would make every order of picks wrong.
+bool TForm1::Answerable(const QString& idiom) { return idiom.size() == 4 && FromAnsi(ToAnsi(idiom)) == idiom; }
+
 void TForm1::CentreTile(int b)
 {
     Tile[b].X = Barrel[b].X + (BarrelWidth() - int32_t(TileTex[b].Width)) / 2;

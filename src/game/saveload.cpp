@@ -201,17 +201,16 @@ void TForm1::SaveGame(int32_t N)
     if (CurSrcIdx[0] == -1 || CurSrcIdx[1] == -1) {
         const std::string failure = iniPath + " に書き込めません";
         iniBefore = BytesBefore(iniPath, failure);
-        std::string text = iniBefore.value_or(std::string());
+        std::vector<TIniValue> values;
         for (int k = 0; k < 2; ++k) {
             if (CurSrcIdx[k] != -1)
                 continue;
             const std::string section = std::to_string(k);
-            text = TIniFile::WithString(text, section, "Jukugo", ToAnsi(CurIdiom[k]));
-            text = TIniFile::WithString(text, section, "Imi", ToAnsi(CurMeaning[k]));
-            text = TIniFile::WithString(text, section, "Yomi", ToAnsi(CurReading[k]));
+            values.push_back({section, "Jukugo", ToAnsi(CurIdiom[k])});
+            values.push_back({section, "Imi", ToAnsi(CurMeaning[k])});
+            values.push_back({section, "Yomi", ToAnsi(CurReading[k])});
         }
-        if (!ReplaceFile(iniPath, text))
-            throw EIniFileException(failure);
+        TIniFile(iniPath).WriteValues(values);
         iniWritten = true;
     }
     QString reason;
@@ -258,8 +257,9 @@ bool TForm1::LoadGame(int32_t N)
         CurIdiom[k] = FromAnsi(ini.ReadString(section, "Jukugo", ToAnsi(kDefaultIdiom)));
         CurMeaning[k] = FromAnsi(ini.ReadString(section, "Imi", ToAnsi(kDefaultMeaning)));
         CurReading[k] = FromAnsi(ini.ReadString(section, "Yomi", ToAnsi(kDefaultReading)));
-        if (CurIdiom[k].size() != 4) {
-            // The tiles take their characters from the idiom: it must have four.
+        if (!Answerable(CurIdiom[k])) {
+            // The tiles take their characters from the idiom: it must have four that come
+            // back from the code page.
             CurIdiom[k] = kDefaultIdiom;
             CurMeaning[k] = kDefaultMeaning;
             CurReading[k] = kDefaultReading;

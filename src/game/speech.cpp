@@ -38,7 +38,7 @@ void TForm1::TalkStop()
     if (!FileExists(TalkProgram()) || TalkWnd == 0 || !ProcessRunning(TalkWnd))
         return;
     if (RunTalkCommand(TalkProgram(), "/close2") < 0)
-        ShowMessage(QStringLiteral("SofTalkの終了に失敗しました。"));
+        CloseNotice(QStringLiteral("SofTalkの終了に失敗しました。"));
 }
 
 void TForm1::Speak(const QString& text)

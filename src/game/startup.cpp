@@ -9,6 +9,7 @@
 #include "jpegfile.h"
 #include "mp3.h"
 #include "random.h"
+#include "replacefile.h"
 
 #include <QFile>
 
@@ -17,6 +18,10 @@ namespace {
 const char* const kSoundFiles[9] = {"Data/seikai.wav", "Data/fuseikai.wav", "Data/bonus.wav",
                                     "Data/get.wav",    "Data/error.wav",    "Data/decide.wav",
                                     "Data/piko1.wav",  "Data/gameover.wav", "Data/bonusget.wav"};
+
+// Every file the game and its text window write.
+const char* const kWrittenFiles[] = {"Data/Settei.ini", "Data/Mode0.dat", "Data/Mode1.dat", "Data/tuika.ini",
+                                     "追加問題.txt"};
 
 std::string SoundFile(int i)
 {
@@ -36,6 +41,9 @@ void TForm1::FormCreate()
     timeBeginPeriod(1);
     // 4.
     AppDir = ApplicationExeDir();
+    // A write that a kill cut short leaves its temporary file beside the one it replaces.
+    for (const char* file : kWrittenFiles)
+        RemoveStaleReplacements(AppDir + file);
     // 5. Without the file the hand stays the default arrow.
     handCursor_ = LoadCursorFromFile(AppDir + "Data/hand.cur");
     // 6.
@@ -75,21 +83,8 @@ void TForm1::FormCreate()
     // 10.
     TalkStart();
     // 11.
-    for (int n = 0; n < 2; ++n) {
-        const std::string path = AppDir + "Data/Mode" + std::to_string(n) + ".dat";
-        if (!FileExists(path))
-            continue;
-        QFile f(QString::fromStdString(path));
-        // A file that opens but fails to read counts as one that does not open.
-        if (!f.open(QIODevice::ReadOnly) || f.read(reinterpret_cast<char*>(&Save[n]), sizeof(TSaveRecord)) < 0) {
-            // Go on as if there were no saved game for that mode: nothing is lost, the file
-            // stays as it is until that mode is saved or cleared.
-            Save[n] = TSaveRecord{};
-            unreadableSave_[n] = true;
-            ShowMessage(QStringLiteral("「%1」を開けません。このモードは最初から始まります。")
-                            .arg(QString::fromStdString("Data/Mode" + std::to_string(n) + ".dat")));
-        }
-    }
+    for (int n = 0; n < 2; ++n)
+        ReadSaveFile(n);
     // 12. Textures and layout.
     if (std::optional<QImage> bg = DecodeJpegFile(AppDir + "Data/haikei.jpg")) {
         BackgroundTex.LoadFromBitmap(*bg);
@@ -99,9 +94,9 @@ void TForm1::FormCreate()
     }
     LoadArchiveTexture(BarrelTex, "taru.bmp");
     const int32_t w = BarrelWidth();
-    const int32_t x0 = (ClientWidth() - (8 * w + 140)) / 2;
+    const int32_t x0 = (ClientWidth() - (8 * w + 7 * jumperarc::BarrelGap)) / 2;
     for (int i = 0; i < 8; ++i) {
-        Barrel[i].X = x0 + i * (w + 20);
+        Barrel[i].X = x0 + i * (w + jumperarc::BarrelGap);
         Barrel[i].Y = 280;
     }
     LoadArchiveTexture(JumperTexR, "pyokuru0.bmp");
@@ -155,17 +150,38 @@ void TForm1::FormCreate()
     startupDone_ = true;
 }
 
+void TForm1::ReadSaveFile(int32_t n)
+{
+    Save[n] = TSaveRecord{};
+    unreadableSave_[n] = false;
+    const std::string name = "Data/Mode" + std::to_string(n) + ".dat";
+    if (!FileExists(AppDir + name))
+        return;
+    QFile f(QString::fromStdString(AppDir + name));
+    // A file that opens but fails to read counts as one that does not open. A short one
+    // fills the record as far as it goes; the rest stays zero.
+    if (!f.open(QIODevice::ReadOnly) || f.read(reinterpret_cast<char*>(&Save[n]), sizeof(TSaveRecord)) < 0) {
+        // Go on as if there were no saved game for that mode: nothing is lost, the file
+        // stays as it is until that mode is saved or cleared.
+        Save[n] = TSaveRecord{};
+        unreadableSave_[n] = true;
+        ShowMessage(QStringLiteral("「%1」を開けません。このモードは最初から始まります。").arg(QString::fromStdString(name)));
+    }
+}
+
 void TForm1::FormClose()
 {
     vbmp3_free();
     try {
-        TIniFile ini(AppDir + "Data/Settei.ini");
-        ini.WriteString("Font", "Name", ToAnsi(FTileWriter->Font.Name));
-        ini.WriteInteger("Font", "Charset", FTileWriter->Font.Charset);
-        ini.WriteBool("Talk", "Value", MenuTalk->Checked());
+        // One replacement for the three keys: a kill between them would leave a file
+        // that is neither the old one nor the new one.
+        TIniFile(AppDir + "Data/Settei.ini")
+            .WriteValues({{"Font", "Name", ToAnsi(FTileWriter->Font.Name)},
+                          {"Font", "Charset", std::to_string(FTileWriter->Font.Charset)},
+                          {"Talk", "Value", MenuTalk->Checked() ? "1" : "0"}});
     } catch (const std::exception&) {
         // The close always completes; the player learns why the settings will not last.
-        ShowMessage(QStringLiteral("設定ファイル「Data/Settei.ini」に書き込めません。今回の設定は保存されません。"));
+        CloseNotice(QStringLiteral("設定ファイル「Data/Settei.ini」に書き込めません。今回の設定は保存されません。"));
     }
     TalkStop();
 }

@@ -12,16 +12,20 @@ void TForm1::RenderTextTexture(TDGTexture& Tex, TDGTexture* Backdrop, const Ansi
 {
     if (S.empty())
         return;
+    // Every text starts inside the picture (the centred ones are the game's own short
+    // messages), so no more of it than the picture's width can show: a meaning or reading
+    // from the player's files costs that much, however long it is.
+    const AnsiString shown = Writer.VisiblePart(S, ClientWidth());
     const int extra = Writer.Font.Italic ? Writer.TextWidth("a") / 2 : 0;
-    const int w = Writer.TextWidth(S) + extra;
-    const int h = Writer.TextHeight(S);
+    const int w = Writer.TextWidth(shown) + extra;
+    const int h = Writer.TextHeight(shown);
     if (Backdrop != NoBackTex) {
         Backdrop->SetSize(uint32_t(w), uint32_t(h));
         Backdrop->FillRect(Rect(0, 0, int32_t(Backdrop->TexWidth), int32_t(Backdrop->TexHeight)), 0xBB4F4D4Du, false);
     }
     Tex.SetSize(uint32_t(w), uint32_t(h));
     Tex.FillRect(Rect(0, 0, int32_t(Tex.TexWidth), int32_t(Tex.TexHeight)), 0x00FFFFFFu, false);
-    Writer.TextOut(0, 0, S, Tex);
+    Writer.TextOut(0, 0, shown, Tex);
 }
 
 AnsiString TForm1::ZeroPad(int32_t Digits, int32_t N)

@@ -10,3 +10,6 @@ using AnsiString = std::string;
 AnsiString ToAnsi(const QString& s);
 // Bytes that are not valid code page 932 become U+FFFD.
 QString FromAnsi(const AnsiString& s);
+// The number of bytes of the character that starts at byte i of s (1 or 2), as FromAnsi
+// takes them: a text cut where a character starts converts to the start of the whole's.
+size_t AnsiCharLength(const AnsiString& s, size_t i);

@@ -229,6 +229,33 @@ std::optional<int32_t> ParseInteger(std::string_view s)
     return static_cast<int32_t>(bits);
 }
 
+// The text with the key set: replaced in place, or appended to its section, or in a new
+// section at the end.
+std::string WithValue(const std::string& text, const std::string& section, const std::string& key,
+                      const std::string& value)
+{
+    std::string_view sec = Trim(section), name = Trim(key);
+    std::string entry = std::string(name) + "=" + EncodeValue(value);
+    std::vector<Line> lines = SplitLines(text);
+    Location loc = Find(lines, sec, name);
+    std::string out;
+    if (loc.key) {
+        // The key keeps the spelling the file gave it.
+        const Line& l = lines[*loc.key];
+        out = text.substr(0, l.begin) + std::string(l.name) + "=" + EncodeValue(value) + text.substr(l.end);
+    } else if (loc.section) {
+        const Line& after = lines[loc.lastKey];
+        out = text.substr(0, after.next);
+        EndLastLine(out);
+        out += entry + "\r\n" + text.substr(after.next);
+    } else {
+        out = text;
+        EndLastLine(out);
+        out += "[" + std::string(sec) + "]\r\n" + entry + "\r\n";
+    }
+    return out;
+}
+
 } // namespace
 
 TIniFile::TIniFile(std::string fileName) : fileName_(std::move(fileName)) {}
@@ -260,32 +287,12 @@ bool TIniFile::ReadBool(const std::string& section, const std::string& key, bool
     return ReadInteger(section, key, def ? 1 : 0) != 0;
 }
 
-std::string TIniFile::WithString(const std::string& text, const std::string& section, const std::string& key,
-                                 const std::string& value)
+void TIniFile::WriteString(const std::string& section, const std::string& key, const std::string& value)
 {
-    std::string_view sec = Trim(section), name = Trim(key);
-    std::string entry = std::string(name) + "=" + EncodeValue(value);
-    std::vector<Line> lines = SplitLines(text);
-    Location loc = Find(lines, sec, name);
-    std::string out;
-    if (loc.key) {
-        // The key keeps the spelling the file gave it.
-        const Line& l = lines[*loc.key];
-        out = text.substr(0, l.begin) + std::string(l.name) + "=" + EncodeValue(value) + text.substr(l.end);
-    } else if (loc.section) {
-        const Line& after = lines[loc.lastKey];
-        out = text.substr(0, after.next);
-        EndLastLine(out);
-        out += entry + "\r\n" + text.substr(after.next);
-    } else {
-        out = text;
-        EndLastLine(out);
-        out += "[" + std::string(sec) + "]\r\n" + entry + "\r\n";
-    }
-    return out;
+    WriteValues({{section, key, value}});
 }
 
-void TIniFile::WriteString(const std::string& section, const std::string& key, const std::string& value)
+void TIniFile::WriteValues(const std::vector<TIniValue>& values)
 {
     const std::string failure = fileName_ + " に書き込めません";
     std::string text;
@@ -293,7 +300,9 @@ void TIniFile::WriteString(const std::string& section, const std::string& key, c
     // A file that exists but cannot be read must not be replaced by one holding a single key.
     if (!ReadFile(fileName_, text, error) && error != ENOENT)
         throw EIniFileException(failure);
-    if (!ReplaceFile(fileName_, WithString(text, section, key, value)))
+    for (const TIniValue& v : values)
+        text = WithValue(text, v.section, v.key, v.value);
+    if (!ReplaceFile(fileName_, text))
         throw EIniFileException(failure);
 }
 

@@ -6,10 +6,15 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 class EIniFileException : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
+};
+
+struct TIniValue {
+    std::string section, key, value;
 };
 
 class TIniFile {
@@ -27,11 +32,9 @@ public:
     void WriteString(const std::string& section, const std::string& key, const std::string& value);
     void WriteInteger(const std::string& section, const std::string& key, int32_t value);
     void WriteBool(const std::string& section, const std::string& key, bool value);
-
-    // The text of a profile file once WriteString has written that key into it, so that
-    // several keys can go to disk in one replacement.
-    static std::string WithString(const std::string& text, const std::string& section, const std::string& key,
-                                  const std::string& value);
+    // Several keys, each as WriteString sets it, in one replacement of the file: whoever
+    // reads it, or a kill half-way, finds all of them or none.
+    void WriteValues(const std::vector<TIniValue>& values);
 
     const std::string& FileName() const { return fileName_; }
 

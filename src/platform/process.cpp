@@ -1,11 +1,20 @@
 #include "process.h"
 
+#include <QCoreApplication>
+#include <QSocketNotifier>
+#include <QThread>
+
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <mutex>
 #include <spawn.h>
+#include <string_view>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 extern char** environ;
 
@@ -13,31 +22,92 @@ namespace {
 
 ProcessLauncher* g_launcher = nullptr;
 std::mutex g_mutex;
+
+struct Child {
+    pid_t pid = -1;
+    // Readable once the process has ended; -1 when no event loop watches it.
+    int pidfd = -1;
+    QSocketNotifier* notifier = nullptr;
+    std::function<void(int)> onExit;
+};
 // Only processes started here are ever waited for: a child of someone else's (Qt's,
 // a test's) must keep its exit status for its owner.
-std::vector<pid_t> g_children;
+std::vector<Child> g_children;
 
 // True once the process has ended and been reaped, or is no longer ours to wait for.
-bool Reap(pid_t pid)
+bool Reap(pid_t pid, int* status = nullptr)
 {
     for (;;) {
-        int status;
-        pid_t r = ::waitpid(pid, &status, WNOHANG);
+        int st = -1;
+        pid_t r = ::waitpid(pid, &st, WNOHANG);
         if (r == 0)
             return false;
         if (r < 0 && errno == EINTR)
             continue;
+        if (status)
+            *status = r == pid ? st : -1;
         return true;
     }
 }
 
-void ReapLocked() { std::erase_if(g_children, Reap); }
+// Without reaping: a watched process is its watcher's to reap.
+bool Ended(pid_t pid)
+{
+    siginfo_t info {};
+    for (;;) {
+        int r = ::waitid(P_PID, id_t(pid), &info, WEXITED | WNOHANG | WNOWAIT);
+        if (r < 0 && errno == EINTR)
+            continue;
+        return r < 0 || info.si_pid == pid;
+    }
+}
+
+void ReapLocked()
+{
+    std::erase_if(g_children, [](const Child& c) { return c.notifier == nullptr && Reap(c.pid); });
+}
+
+// The event loop reaps the process the moment it ends, and tells whoever asked.
+void OnEnded(pid_t pid)
+{
+    std::function<void(int)> onExit;
+    int status = -1;
+    {
+        std::lock_guard lock(g_mutex);
+        auto it = std::find_if(g_children.begin(), g_children.end(), [pid](const Child& c) { return c.pid == pid; });
+        if (it == g_children.end() || !Reap(pid, &status))
+            return;
+        it->notifier->setEnabled(false);
+        it->notifier->deleteLater();
+        ::close(it->pidfd);
+        onExit = std::move(it->onExit);
+        g_children.erase(it);
+    }
+    if (onExit)
+        onExit(status);
+}
+
+void Watch(Child& child)
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() != app->thread())
+        return;
+#ifdef SYS_pidfd_open
+    const int fd = int(::syscall(SYS_pidfd_open, child.pid, 0));
+    if (fd < 0)
+        return;
+    child.pidfd = fd;
+    child.notifier = new QSocketNotifier(fd, QSocketNotifier::Read);
+    const pid_t pid = child.pid;
+    QObject::connect(child.notifier, &QSocketNotifier::activated, [pid] { OnEnded(pid); });
+#endif
+}
 
 } // namespace
 
 void SetProcessLauncher(ProcessLauncher* launcher) { g_launcher = launcher; }
 
-pid_t StartProcess(const std::vector<std::string>& argv)
+pid_t StartProcess(const std::vector<std::string>& argv, std::function<void(int status)> onExit)
 {
     if (g_launcher)
         return g_launcher->Start(argv);
@@ -73,7 +143,10 @@ pid_t StartProcess(const std::vector<std::string>& argv)
     posix_spawnattr_destroy(&attr);
     if (rc != 0)
         return -1;
-    g_children.push_back(pid);
+    Child& child = g_children.emplace_back();
+    child.pid = pid;
+    child.onExit = std::move(onExit);
+    Watch(child);
     return pid;
 }
 
@@ -82,15 +155,35 @@ bool ProcessRunning(pid_t pid)
     if (g_launcher)
         return g_launcher->Running(pid);
     std::lock_guard lock(g_mutex);
-    bool running = false;
-    if (pid > 0 && std::find(g_children.begin(), g_children.end(), pid) != g_children.end())
-        running = !Reap(pid);
     ReapLocked();
-    return running;
+    auto it = std::find_if(g_children.begin(), g_children.end(), [pid](const Child& c) { return c.pid == pid; });
+    return pid > 0 && it != g_children.end() && !Ended(pid);
 }
 
 void ReapChildren()
 {
     std::lock_guard lock(g_mutex);
     ReapLocked();
+}
+
+std::string FindProgram(const std::string& name)
+{
+    const char* path = std::getenv("PATH");
+    if (!path || name.empty() || name.find('/') != std::string::npos)
+        return {};
+    std::string_view rest = path;
+    while (!rest.empty()) {
+        const size_t colon = rest.find(':');
+        const std::string_view dir = rest.substr(0, colon);
+        rest = colon == std::string_view::npos ? std::string_view() : rest.substr(colon + 1);
+        // An empty entry (the current folder) is never searched: a game must not run what
+        // happens to lie where it was started.
+        if (dir.empty() || dir.front() != '/')
+            continue;
+        const std::string file = std::string(dir) + "/" + name;
+        struct stat st {};
+        if (::stat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(file.c_str(), X_OK) == 0)
+            return file;
+    }
+    return {};
 }

@@ -1,12 +1,61 @@
 #include "replacefile.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <optional>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
+
+// The temporary beside path: ".tmp", the writer's process id, "-", the attempt.
+const char* const kTemporaryMark = ".tmp";
+
+std::string TemporaryName(const std::string& path, pid_t pid, int attempt)
+{
+    return path + kTemporaryMark + std::to_string(pid) + "-" + std::to_string(attempt);
+}
+
+// A number as std::to_string writes it: digits only, no leading zero.
+std::optional<long> Number(std::string_view s)
+{
+    if (s.empty() || s.size() > 9 || (s.size() > 1 && s[0] == '0'))
+        return std::nullopt;
+    long v = 0;
+    for (char c : s) {
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        v = v * 10 + (c - '0');
+    }
+    return v;
+}
+
+// The writer's process id when name is a temporary of the file named base.
+std::optional<pid_t> TemporaryOf(std::string_view name, std::string_view base)
+{
+    const std::string prefix = std::string(base) + kTemporaryMark;
+    if (!name.starts_with(prefix))
+        return std::nullopt;
+    name.remove_prefix(prefix.size());
+    const size_t dash = name.find('-');
+    if (dash == std::string_view::npos || !Number(name.substr(dash + 1)))
+        return std::nullopt;
+    const std::optional<long> pid = Number(name.substr(0, dash));
+    if (!pid || *pid <= 0)
+        return std::nullopt;
+    return pid_t(*pid);
+}
+
+bool Running(pid_t pid)
+{
+    // A process of another user still counts.
+    return ::kill(pid, 0) == 0 || errno == EPERM;
+}
 
 bool WriteAll(int fd, const std::string& data)
 {
@@ -38,7 +87,7 @@ bool ReplaceFile(const std::string& path, const std::string& data, std::string* 
     std::string tmp;
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        tmp = path + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
+        tmp = TemporaryName(path, ::getpid(), attempt);
         fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST)
             return failed(errno);
@@ -68,3 +117,26 @@ bool ReplaceFile(const std::string& path, const std::string& data, std::string* 
     return true;
 }
 
+
+void RemoveStaleReplacements(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+    DIR* d = ::opendir(dir.c_str());
+    if (!d)
+        return;
+    std::vector<std::string> stale;
+    while (const dirent* e = ::readdir(d)) {
+        const std::optional<pid_t> writer = TemporaryOf(e->d_name, base);
+        if (writer && (*writer == ::getpid() || !Running(*writer)))
+            stale.push_back(dir + e->d_name);
+    }
+    ::closedir(d);
+    for (const std::string& file : stale) {
+        struct stat st {};
+        // ReplaceFile only ever makes plain files.
+        if (::lstat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+            ::unlink(file.c_str());
+    }
+}

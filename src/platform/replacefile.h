@@ -5,3 +5,8 @@
 
 // False when the file could not be written; reason then holds the system's reason.
 bool ReplaceFile(const std::string& path, const std::string& bytes, std::string* reason = nullptr);
+
+// Removes the temporary files that writes of path cut short (by a kill) left beside it:
+// only names ReplaceFile itself gives, and none of a process that still runs, which may
+// be writing it now. One of this process counts as left over: call it before writing.
+void RemoveStaleReplacements(const std::string& path);

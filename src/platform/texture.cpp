@@ -79,13 +79,17 @@ void TDGTexture::LoadBMP(const std::string& id, const std::string& archive)
     try {
         stream = ExtractQDAFile(archive, id);
     } catch (const std::exception& e) {
-        throw EDrawingError("cannot load " + id + ": " + e.what());
+        throw EDrawingError(e.what(), archive, id);
     } catch (...) {
-        throw EDrawingError("cannot load " + id);
+        throw EDrawingError("アーカイブを読み込めません", archive, id);
     }
     if (!stream)
-        throw EDrawingError("cannot load " + id);
-    LoadBMPBytes(stream->Memory);
+        throw EDrawingError("アーカイブを読み込めません", archive, id);
+    try {
+        LoadBMPBytes(stream->Memory);
+    } catch (const EDrawingError& e) {
+        throw EDrawingError(e.Reason(), archive, id);
+    }
 }
 
 void TDGTexture::LoadBMPBytes(const std::vector<uint8_t>& bytes)
@@ -93,16 +97,16 @@ void TDGTexture::LoadBMPBytes(const std::vector<uint8_t>& bytes)
     // File header (14 bytes), then the information header whose width and height give the size.
     constexpr size_t kInfoAt = 14, kHeadersEnd = 14 + 40;
     if (bytes.size() < kHeadersEnd || bytes[0] != 'B' || bytes[1] != 'M')
-        throw EDrawingError("not a bitmap");
+        throw EDrawingError("BMP形式の画像ではありません");
     const int32_t w = ReadInt32LE(bytes.data() + kInfoAt + 4);
     const int32_t h = ReadInt32LE(bytes.data() + kInfoAt + 8);
     if (w <= 0 || h == 0 || h == INT32_MIN)
-        throw EDrawingError("bad bitmap size");
+        throw EDrawingError("画像の大きさが正しくありません");
     const uint32_t width = uint32_t(w), height = uint32_t(h < 0 ? -h : h);
 
     const QImage decoded = QImage::fromData(bytes.data(), int(std::min<size_t>(bytes.size(), INT32_MAX)), "BMP");
     if (decoded.isNull() || uint32_t(decoded.width()) != width || uint32_t(decoded.height()) != height)
-        throw EDrawingError("bitmap cannot be read");
+        throw EDrawingError("画像のデータが壊れています");
     LoadFromBitmap(decoded);
 }
 

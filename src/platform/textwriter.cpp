@@ -7,6 +7,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <cstdint>
 
 int TSXTextWriter::TextWidth(const AnsiString& s) const
 {
@@ -14,6 +15,31 @@ int TSXTextWriter::TextWidth(const AnsiString& s) const
 }
 
 int TSXTextWriter::TextHeight(const AnsiString&) const { return QFontMetrics(Font.ToQFont()).height(); }
+
+AnsiString TSXTextWriter::VisiblePart(const AnsiString& s, int width) const
+{
+    // A few hundred characters cost little however wide they are: left whole, as they were.
+    constexpr size_t kShort = 256, kPiece = 16;
+    if (s.size() <= kShort)
+        return s;
+    const QFontMetrics fm(Font.ToQFont());
+    // Ink strays past the pen by less than a line's height (an italic's slant, overhanging
+    // glyphs), and measuring piece by piece misses only the kerning where pieces meet.
+    const int64_t reach = int64_t(width) + 2 * fm.height();
+    // Every character that draws anything moves the pen on by a pixel at least, so no more
+    // than that many can show; only characters that take no room and draw nothing (form
+    // feeds) could push others into the picture from further on.
+    const size_t maxCharacters = size_t(std::max<int64_t>(reach, 0));
+    int64_t pen = 0;
+    size_t i = 0, characters = 0;
+    while (i < s.size() && pen < reach && characters < maxCharacters) {
+        const size_t start = i;
+        for (size_t n = 0; i < s.size() && n < kPiece && characters < maxCharacters; ++characters, ++n)
+            i += AnsiCharLength(s, i);
+        pen += fm.horizontalAdvance(FromAnsi(s.substr(start, i - start)));
+    }
+    return s.substr(0, i);
+}
 
 void TSXTextWriter::TextOut(int x, int y, const AnsiString& s, TDGTexture& tex) const
 {

@@ -4,6 +4,7 @@
 #include "dialogs.h"
 #include "drawing_error.h"
 #include "font.h"
+#include "process.h"
 #include "texture.h"
 
 #include <QDesktopServices>
@@ -13,6 +14,8 @@
 #include <QPixmap>
 #include <QScreen>
 #include <QUrl>
+
+#include <sys/wait.h>
 
 TForm3* Form3 = nullptr;
 
@@ -38,13 +41,33 @@ QImage ArchivePicture(const std::string& entry, bool redBackdrop)
 }
 
 namespace {
-UrlOpener g_opener;
+std::string g_urlHandler;
 
 const QColor clTeal(0, 128, 128);
 const QColor clRed(255, 0, 0);
 const QColor clMoneyGreen(192, 220, 192);
 
-bool OpenUrl(const QUrl& url) { return g_opener ? g_opener(url) : QDesktopServices::openUrl(url); }
+void ConnectionFailed() { ShowMessage(QStringLiteral("作者サイトへの接続に失敗しました。")); }
+
+// The desktop's handler of addresses: one that exits with a status other than 0 has found
+// no program for the address, or the program failed.
+void OpenUrl(const QUrl& url)
+{
+    const std::string handler = g_urlHandler.empty() ? FindProgram("xdg-open") : g_urlHandler;
+    if (handler.empty()) {
+        // Without one, Qt's own way, which can only tell whether it started something.
+        if (!QDesktopServices::openUrl(url))
+            ConnectionFailed();
+        return;
+    }
+    // The status comes when the handler ends; the window goes on meanwhile.
+    const pid_t pid = StartProcess({handler, url.toString(QUrl::FullyEncoded).toStdString()}, [](int status) {
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+            ConnectionFailed();
+    });
+    if (pid < 0)
+        ConnectionFailed();
+}
 
 QLabel* Picture(QWidget* parent, int x, int y, int w, int h, const QImage& image, bool proportional)
 {
@@ -69,7 +92,7 @@ void SetColor(QLabel* label, const QColor& color)
 }
 } // namespace
 
-void SetUrlOpener(UrlOpener opener) { g_opener = std::move(opener); }
+void SetUrlHandler(std::string program) { g_urlHandler = std::move(program); }
 
 TLinkLabel::TLinkLabel(QWidget* parent) : QLabel(parent)
 {
@@ -168,6 +191,8 @@ void TForm3::LabelURLClick()
     const QUrl url(LabelURL->text(), QUrl::StrictMode);
     // Only a web page: the caption must never start a program or open a local file.
     const bool web = url.isValid() && (url.scheme() == "http" || url.scheme() == "https") && !url.host().isEmpty();
-    if (!web || !OpenUrl(url))
-        ShowMessage(QStringLiteral("作者サイトへの接続に失敗しました。"));
+    if (web)
+        OpenUrl(url);
+    else
+        ConnectionFailed();
 }

@@ -6,8 +6,6 @@
 #include <functional>
 #include <string>
 
-class QUrl;
-
 // The link: a label that reports pointer moves and clicks.
 class TLinkLabel : public QLabel {
     Q_OBJECT
@@ -47,10 +45,10 @@ protected:
 
 extern TForm3* Form3;
 
-// Opens an address in the desktop's browser; false when that fails. Tests put their own in
-// place of the desktop; an empty function brings back QDesktopServices.
-using UrlOpener = std::function<bool(const QUrl&)>;
-void SetUrlOpener(UrlOpener opener);
+// The program that opens the link, given the address as its one argument; its exit status
+// tells whether a program took the address. Tests give their own; empty brings back the
+// desktop's ("xdg-open").
+void SetUrlHandler(std::string program);
 
 // A picture of the data archive keyed as the game keys it: pure black transparent, and with
 // redBackdrop red transparent and black opaque, as for the jumper. Empty when it cannot be read.

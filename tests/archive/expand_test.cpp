@@ -41,6 +41,8 @@ std::vector<uint8_t> Chain255()
 }
 
 const std::vector<uint8_t> kWorked = Hex("FF 61 62 FE 02 00 00 00 80 80");
+// 80 = 61 62, 81 = 80 80 and 82 = 81 81: eight bytes.
+const std::vector<uint8_t> kEight = Hex("FF 61 62 01 80 80 81 81 FC");
 // 80 = (81, 00) and 81 = (80, 00): the first half leads back to itself.
 const std::vector<uint8_t> kLeftLoopTable = Hex("FF 81 00 00 80 00 FD");
 
@@ -71,6 +73,17 @@ std::vector<BlockCase> BlockCases()
         {"Chain255FillsStackExactly", Chain255(), 256, std::vector<uint8_t>(256, 0)},
         {"UnusedLoopIsHarmless", Concat({kLeftLoopTable, Hex("02 00 00 00 41 42")}), 2, Hex("41 42")},
         {"ExactUnpackedSize", Hex("FF 80 FE 05 00 00 00 01 02 03 04 05"), 5, Hex("01 02 03 04 05")},
+        // Codes of up to eight bytes are copied eight bytes at a time, longer ones exactly.
+        {"EightByteCode", Concat({kEight, Hex("01 00 00 00 82")}), 8, Hex("61 62 61 62 61 62 61 62")},
+        {"EightByteCodesUpToTheLastByte", Concat({kEight, Hex("04 00 00 00 82 82 82 82")}), 32,
+         Concat({Hex("61 62 61 62 61 62 61 62"), Hex("61 62 61 62 61 62 61 62"), Hex("61 62 61 62 61 62 61 62"),
+                 Hex("61 62 61 62 61 62 61 62")})},
+        {"NineByteCode", Hex("FF 61 62 02 80 80 81 81 82 63 FB 01 00 00 00 83"), 9, Hex("61 62 61 62 61 62 61 62 63")},
+        {"ShortCodesAroundALongOne", Hex("FF 61 62 02 80 80 81 81 82 63 FB 04 00 00 00 41 83 80 42"), 13,
+         Hex("41 61 62 61 62 61 62 61 62 63 61 62 42")},
+        // 41 was a literal of the first block; the second makes it a pair.
+        {"LiteralOfFirstBlockIsPairInSecond", Hex("FF 80 FE 01 00 00 00 41 C0 61 62 FF C2 BC 01 00 00 00 41"), 3,
+         Hex("41 61 62")},
 
         {"SkipPast256", Hex("FF 80 FF 00 00 00 00"), 0, std::nullopt},
         {"RunPast256", Concat({Hex("FF 80 7F"), std::vector<uint8_t>(128, 0x00), Hex("00 00 00 00")}), 0, std::nullopt},
@@ -87,6 +100,10 @@ std::vector<BlockCase> BlockCases()
         {"LiteralsBeyondUnpackedSize", Hex("FF 80 FE 03 00 00 00 41 42 43"), 2, std::nullopt},
         {"SecondBlockBeyondUnpackedSize", Concat({kWorked, kWorked}), 6, std::nullopt},
         {"Chain255IntoTooSmallOutput", Chain255(), 255, std::nullopt},
+        {"UnpackedSizeBeyondLimit", kWorked, kMaxQDAEntrySize + 1, std::nullopt},
+        {"LargestUnpackedSize", kWorked, INT32_MAX, std::nullopt},
+        {"EightByteCodeOneByteShort", Concat({kEight, Hex("01 00 00 00 82")}), 7, std::nullopt},
+        {"EightByteCodesOneByteShort", Concat({kEight, Hex("04 00 00 00 82 82 82 82")}), 31, std::nullopt},
     };
     return cases;
 }

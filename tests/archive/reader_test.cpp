@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -238,6 +242,136 @@ TEST_P(Lookup, FromFileClosesIt)
 
 INSTANTIATE_TEST_SUITE_P(Archive, Lookup, ::testing::ValuesIn(LookupCases()),
                          [](const ::testing::TestParamInfo<LookupCase>& info) { return std::string(info.param.Name); });
+
+// Entries up to kMaxQDAEntrySize come back at full size (a stored entry the file holds in
+// part and an expansion from too few blocks end in zeros); a larger size is refused before
+// the entry's memory is taken. Each case reads its archive from a file in a child process,
+// whose peak resident size shows what the load cost.
+struct SizeCase {
+    const char* Name;
+    RawArchive Archive;
+    size_t Head;        // bytes shown one by one before the value of the rest
+    std::string Expect; // as Describe puts it, or the EQDAError's message
+    int64_t MaxGrowth;  // bytes the load may add to the peak resident size
+};
+
+// "size bytes: the first bytes, then the value all the others have".
+std::string Describe(const std::vector<uint8_t>& bytes, size_t head)
+{
+    std::string out = std::to_string(bytes.size()) + " bytes:";
+    char hex[4];
+    for (size_t i = 0; i < std::min(head, bytes.size()); ++i) {
+        std::snprintf(hex, sizeof hex, " %02X", bytes[i]);
+        out += hex;
+    }
+    if (bytes.size() > head) {
+        bool same = std::all_of(bytes.begin() + ptrdiff_t(head), bytes.end(), [&](uint8_t b) { return b == bytes[head]; });
+        std::snprintf(hex, sizeof hex, "%02X", bytes[head]);
+        out += std::string(", then ") + (same ? hex : "mixed");
+    }
+    return out;
+}
+
+std::string TooLarge(int64_t size)
+{
+    return "QDAアーカイブ内のデータが壊れています (unpacked size " + std::to_string(size) + " is beyond " +
+           std::to_string(kMaxQDAEntrySize) + ")";
+}
+
+// 80 = 41 41, and each code up to 97 twice the one before: 97 stands for 16 MiB of 41.
+std::vector<uint8_t> SixteenMiBOfA()
+{
+    std::vector<uint8_t> t = Hex("FF 41 41 16");
+    for (int c = 0x80; c < 0x97; ++c)
+        t.insert(t.end(), {uint8_t(c), uint8_t(c)});
+    for (uint8_t b : Hex("E7 01 00 00 00 97"))
+        t.push_back(b);
+    return t;
+}
+
+std::vector<SizeCase> SizeCases()
+{
+    constexpr int64_t MiB = 1 << 20;
+    const int32_t max = kMaxQDAEntrySize;
+    auto stored = [](int32_t unpacked) {
+        RawArchive a;
+        a.Entries = {Entry("big.bmp", Bytes("jumper"))};
+        a.Entries[0].Unpacked = unpacked;
+        return a;
+    };
+    auto compressed = [](std::vector<uint8_t> packed, int32_t unpacked) {
+        RawArchive a;
+        a.Compressed = 1;
+        a.Entries = {Entry("big.bmp", std::move(packed))};
+        a.Entries[0].Unpacked = unpacked;
+        return a;
+    };
+    return {
+        {"StoredAtLimitEndsInZeros", stored(max), 6, "16777216 bytes: 6A 75 6D 70 65 72, then 00", max + 4 * MiB},
+        {"StoredOneBeyondLimit", stored(max + 1), 0, TooLarge(max + 1), 4 * MiB},
+        {"StoredLargestSize", stored(INT32_MAX), 0, TooLarge(INT32_MAX), 4 * MiB},
+        {"CompressedAtLimit", compressed(SixteenMiBOfA(), max), 1, "16777216 bytes: 41, then 41", max + 4 * MiB},
+        {"CompressedAtLimitEndsInZeros", compressed(kAbab, max), 4, "16777216 bytes: 61 62 61 62, then 00", max + 4 * MiB},
+        {"CompressedOneBeyondLimit", compressed(SixteenMiBOfA(), max + 1), 0, TooLarge(max + 1), 4 * MiB},
+        {"CompressedLargestSize", compressed(kAbab, INT32_MAX), 0, TooLarge(INT32_MAX), 4 * MiB},
+    };
+}
+
+class EntrySize : public ::testing::TestWithParam<SizeCase> {};
+
+TEST_P(EntrySize, MemoryBoundedByLimit)
+{
+    const SizeCase& c = GetParam();
+    auto path = std::filesystem::path(::testing::TempDir()) / (std::string("size-") + c.Name + "-" + std::to_string(getpid()) + ".qda");
+    {
+        auto bytes = c.Archive.Build();
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    }
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(fds[0]);
+        auto peak = [] {
+            rusage usage{};
+            getrusage(RUSAGE_SELF, &usage);
+            return int64_t(usage.ru_maxrss) * 1024;
+        };
+        const int64_t before = peak();
+        std::string seen;
+        try {
+            auto result = ExtractQDAFile(path.string(), "BIG.bmp");
+            seen = Describe(result->Memory, c.Head);
+        } catch (const EQDAError& e) {
+            seen = e.what();
+        } catch (const std::exception& e) {
+            seen = std::string("other exception: ") + e.what();
+        }
+        seen = std::to_string(peak() - before) + "\n" + seen;
+        [[maybe_unused]] ssize_t n = write(fds[1], seen.data(), seen.size());
+        _exit(0);
+    }
+    close(fds[1]);
+    std::string report;
+    char buffer[512];
+    for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;)
+        report.append(buffer, size_t(n));
+    close(fds[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    std::filesystem::remove(path);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child did not finish";
+    const size_t newline = report.find('\n');
+    ASSERT_NE(newline, std::string::npos) << report;
+    EXPECT_EQ(report.substr(newline + 1), c.Expect);
+    const int64_t growth = std::stoll(report.substr(0, newline));
+    RecordProperty("peak_growth_bytes", std::to_string(growth));
+    EXPECT_LE(growth, c.MaxGrowth);
+}
+
+INSTANTIATE_TEST_SUITE_P(Archive, EntrySize, ::testing::ValuesIn(SizeCases()),
+                         [](const ::testing::TestParamInfo<SizeCase>& info) { return std::string(info.param.Name); });
 
 TEST(ExtractQDAFile, MissingFileRaisesEFOpenError)
 {

@@ -177,19 +177,42 @@ TEST(Geometry, SizesFollowTheTileAndATileTooWideForTheRowIsRefused)
     EXPECT_LE(8 * s.BarrelWidth + 140, 560);
     EXPECT_GE(s.BarrelWidth, 37 + 4);
     EXPECT_GE(s.BarrelHeight, 42);
-    EXPECT_GE(s.JumperHeight, MinJumperHeight(s.BarrelWidth));
+    EXPECT_EQ(s.JumperHeight, ChooseJumperHeight(s.BarrelWidth));
     // A taller tile makes a taller barrel.
     EXPECT_GT(ChooseSizes(TileSize{37, 50}).BarrelHeight, s.BarrelHeight);
     EXPECT_THROW(ChooseSizes(TileSize{50, 40}), std::runtime_error);
 }
 
-TEST(Geometry, NarrowerBarrelsNeedATallerJumper)
+TEST(Geometry, JumpsOfEachLengthForEachJumperHeight)
 {
-    // Shorter jumps come down higher up, so the jumper must reach further down to the barrel.
-    EXPECT_GT(MinJumperHeight(40), MinJumperHeight(52));
-    // With 52-pixel barrels a one-barrel hop ends at 1296 * 0.138 = 178.8, so Y 189.
-    EXPECT_EQ(ArcYAtLanding(52, 1), 189);
-    EXPECT_EQ(MinJumperHeight(52), 280 - 189);
+    // Stepped by hand over 52-pixel barrels with the arcs worked out in exact fractions.
+    struct Case {
+        int height, jumpLen, landsOn, below, judged;
+    };
+    for (const Case& c : {
+             // 80 × 100: one step below the standing height per hop, up to four on longer jumps.
+             Case{100, 1, 1, 1, 0}, Case{100, 2, 2, 2, 0}, Case{100, 3, 3, 2, 0}, Case{100, 4, 4, 4, 0},
+             // One pixel too tall: the first step of two and four barrels is at the standing
+             // height with the latch held, a landing judged in the air.
+             Case{94, 1, 1, 0, 0}, Case{94, 2, 2, 0, 1}, Case{94, 3, 3, 0, 0}, Case{94, 4, 4, 0, 1},
+             Case{93, 1, 1, 0, 0}, Case{93, 2, 2, 0, 0}, Case{93, 3, 3, 0, 0}, Case{93, 4, 4, 0, 0},
+             Case{91, 1, 1, 0, 0}, Case{91, 4, 4, 0, 0},
+             // One pixel too short: the hop comes down below the barrel's window first.
+             Case{90, 1, 1, 1, 0}, Case{90, 2, 2, 0, 0},
+             // Too short for the longer jumps to come down into the window at all.
+             Case{75, 3, -1, 1, 0}, Case{77, 4, -1, 0, 0}, Case{60, 1, -1, 1, 0}}) {
+        const JumpCourse got = StepJump(52, c.height, c.jumpLen);
+        const std::string at = std::to_string(c.height) + " high, " + std::to_string(c.jumpLen) + " barrels";
+        EXPECT_EQ(got.LandsOn, c.landsOn) << at;
+        EXPECT_EQ(got.StepsBelow, c.below) << at;
+        EXPECT_EQ(got.StepsJudged, c.judged) << at;
+    }
+    for (int h = 60; h <= 100; ++h)
+        EXPECT_EQ(JumperFitsArcs(52, h), h >= 91 && h <= 93) << h;
+    EXPECT_EQ(ChooseJumperHeight(52), 93);
+    // Shorter jumps come down higher up: over narrow barrels no jumper of at most the
+    // preferred height reaches down to the window.
+    EXPECT_THROW(ChooseJumperHeight(40), std::runtime_error);
 }
 
 } // namespace

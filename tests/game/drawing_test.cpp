@@ -1,5 +1,6 @@
 // What a frame queues, in order, with positions and tints; the blinks; the gauge captions.
 #include "harness.h"
+#include "play_support.h"
 
 #include "random.h"
 
@@ -467,6 +468,77 @@ TEST(FrameComposition, JumperOnlyUpToItsStandingHeightAndWithItsAlpha)
     f.Jumper.Y = f.StandingY();
     h.Frame();
     EXPECT_EQ(Count(Drawn(h), "JumperR") + Count(Drawn(h), "JumperL"), 0);
+}
+
+TEST(FrameComposition, JumperIsInEveryFrameOfPlay)
+{
+    // Three minutes of each mode, the player picking each tile needed as the jumper heads
+    // for its barrel and starting the next round when the arrows come back. The jumper is
+    // missing only where the rules leave it out: the step that wraps past an end of the row,
+    // the first steps of the round that starts where the title prompt stopped the jumper
+    // (often between two barrels), and the frames that a landing ends early.
+    for (int mode : {0, 1}) {
+        GameHarness h({.seed = play::Seed(16 + uint32_t(mode))});
+        TForm1& f = h.form();
+        h.StartGame(mode);
+        play::Player player(h);
+        bool fromTheTitle = true;
+        int takeOffs = 0, collected = 0, missing = 0, wraps = 0, ended = 0, afterTheTitle = 0;
+        std::pair<int, int> wrappedTo{-1, -1};  // where the last wrapping step put the jumper
+        std::string firstMissing;
+        int x = f.Jumper.X;
+        uint8_t latch = f.TakeoffLatch;
+        for (int frame = 0; frame < 9000; ++frame) {
+            if (f.Jumper.Moving == 0 && f.BtnRight->Enabled()) {
+                f.BtnRight->Widget()->click();
+                x = f.Jumper.X;
+                latch = f.TakeoffLatch;
+            }
+            const int t = player.NextTile();
+            const bool pick = f.PickEnabled == 1 && Flying(f) && t >= 0 && Landing(f) == t &&
+                              h.clock.now - f.PickTime > 600;
+            if (pick) {
+                h.PointAt(h.BarrelPoint(t));
+                h.SetButtons(true, false);
+            }
+            const int32_t answered = f.AnsCount;
+            h.Frame();
+            h.SetButtons(false, false);
+            collected += f.AnsCount > answered;
+
+            const bool tookOff = latch == 0 && f.TakeoffLatch == 1;
+            takeOffs += tookOff;
+            fromTheTitle = fromTheTitle && !tookOff;
+            bool drawn = false;
+            for (const TSXScene::Quad& q : f.FScene->LastRendered())
+                drawn = drawn || q.tex == &f.JumperTexR || q.tex == &f.JumperTexL;
+            const std::pair<int, int> at{f.Jumper.X, f.Jumper.Y};
+            if (std::abs(f.Jumper.X - x) > 4)
+                wrappedTo = at;
+            if (f.Jumper.Visible == 1 && !drawn) {
+                if (f.FScene->LastRendered().size() == 1)
+                    ++ended;
+                else if (at == wrappedTo)
+                    ++wraps;
+                else if (fromTheTitle)
+                    ++afterTheTitle;
+                else if (missing++ == 0)
+                    firstMissing = "frame " + std::to_string(frame) + " at (" + std::to_string(f.Jumper.X) + ", " +
+                                   std::to_string(f.Jumper.Y) + "), jump of " + std::to_string(f.JumpLen) +
+                                   " from barrel " + std::to_string(f.JumpFrom);
+            }
+            x = f.Jumper.X;
+            latch = f.TakeoffLatch;
+        }
+        const std::string in = "mode " + std::to_string(mode);
+        EXPECT_EQ(missing, 0) << in << ": frames without the jumper over " << takeOffs << " take-offs, the first "
+                              << firstMissing << " (besides " << wraps << " of wrapping steps, " << afterTheTitle
+                              << " after the title, " << ended << " ended early)";
+        // The play went on all along: jumps, tiles collected, wraps past the ends.
+        EXPECT_GT(takeOffs, 80) << in;
+        EXPECT_GT(collected, 8) << in;
+        EXPECT_GT(wraps, 2) << in;
+    }
 }
 
 TEST(FrameComposition, ApplesOnlyInTheRandomJumpMode)

@@ -2,7 +2,18 @@
 #include "harness.h"
 #include "snapshot.h"
 
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
 #include <QFontDatabase>
+#include <QFontDialog>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <set>
@@ -198,4 +209,94 @@ TEST(Font, ChoiceLastsIntoTheNextRun)
     // The writers keep their sizes; the dialog starts from the form's font again.
     EXPECT_EQ(h->FTileWriter->Font.Height, -37);
     EXPECT_EQ(h->FontDialog1.Name, QStringLiteral("ＭＳ Ｐゴシック"));
+}
+
+// The real dialog, opened from the menu as the player opens it: Qt's own captions in
+// Japanese, the Japanese writing system chosen, so a Japanese sample and Japanese faces
+// only, more than one of them; a face confirmed there reaches the writers.
+namespace {
+
+struct SeenDialog {
+    bool shown = false;
+    std::set<std::string> captions;  // title and every label, frame, check box and button shown
+    std::string writingSystem, sample;
+    QString current;
+    QStringList faces;
+};
+
+// Runs the menu item; inside the dialog's loop reads it, then confirms face (or cancels
+// when face is empty).
+SeenDialog OpenFontDialog(TForm1& f, const QString& face)
+{
+    SeenDialog seen;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QFontDialog*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        seen.shown = dialog->isVisible();
+        seen.captions.insert(dialog->windowTitle().toStdString());
+        for (QLabel* w : dialog->findChildren<QLabel*>())
+            if (w->isVisibleTo(dialog))
+                seen.captions.insert(w->text().toStdString());
+        for (QGroupBox* w : dialog->findChildren<QGroupBox*>())
+            if (w->isVisibleTo(dialog))
+                seen.captions.insert(w->title().toStdString());
+        for (QCheckBox* w : dialog->findChildren<QCheckBox*>())
+            if (w->isVisibleTo(dialog))
+                seen.captions.insert(w->text().toStdString());
+        for (QPushButton* w : dialog->findChildren<QPushButton*>())
+            if (w->isVisibleTo(dialog))
+                seen.captions.insert(w->text().toStdString());
+        for (QComboBox* w : dialog->findChildren<QComboBox*>())
+            seen.writingSystem = w->currentText().toStdString();
+        if (auto* w = dialog->findChild<QLineEdit*>(QStringLiteral("qt_fontDialog_sampleEdit")))
+            seen.sample = w->text().toStdString();
+        seen.current = dialog->currentFont().family();
+        // The first list is the faces'.
+        if (auto* list = dialog->findChild<QAbstractItemView*>()) {
+            for (int r = 0; r < list->model()->rowCount(); ++r)
+                seen.faces << list->model()->index(r, 0).data().toString();
+        }
+        if (face.isEmpty()) {
+            dialog->reject();
+        } else {
+            dialog->setCurrentFont(QFont(face, 20));
+            dialog->accept();
+        }
+    });
+    f.F1->Action()->trigger();
+    return seen;
+}
+
+} // namespace
+
+TEST(Font, DialogSpeaksJapaneseAndOffersJapaneseFaces)
+{
+    GameHarness h;
+    h.StartGame(1);
+    TForm1& f = h.form();
+    const QString before = f.FTileWriter->Font.Name;
+
+    const SeenDialog seen = OpenFontDialog(f, QString());
+    ASSERT_TRUE(seen.shown);
+    EXPECT_EQ(seen.captions, (std::set<std::string>{"フォントの選択", "フォント(&F)", "フォントスタイル(&Y)", "サイズ(&S)",
+                                                     "サンプル", "言語(&I)", "OK", "キャンセル"}))
+        << "Japanese captions, and no effects: underline and strikeout would change nothing";
+    EXPECT_EQ(seen.writingSystem, "日本");
+    EXPECT_EQ(seen.sample, "サンプルです");
+    // It opens with its own font, the form's "ＭＳ Ｐゴシック".
+    EXPECT_EQ(seen.current, QStringLiteral("IPAPGothic"));
+    for (const QString& face : {QStringLiteral("IPAPGothic"), QStringLiteral("IPAGothic"), kFace})
+        EXPECT_TRUE(seen.faces.contains(face)) << face.toStdString();
+    for (const QString& face : seen.faces)
+        EXPECT_TRUE(QFontDatabase::writingSystems(face).contains(QFontDatabase::Japanese)) << face.toStdString();
+    EXPECT_EQ(f.FTileWriter->Font.Name, before) << "cancelled";
+
+    ASSERT_TRUE(OpenFontDialog(f, kFace).shown);
+    EXPECT_EQ(f.FTileWriter->Font.Name, kFace);
+    EXPECT_EQ(f.FInfoWriter->Font.Name, kFace);
+    EXPECT_EQ(f.FTileWriter->Font.Height, -37);
+    EXPECT_EQ(f.FontDialog1.Name, kFace);
+    // Next time it opens with that choice.
+    EXPECT_EQ(OpenFontDialog(f, QString()).current, kFace);
 }

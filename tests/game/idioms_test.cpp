@@ -1,6 +1,8 @@
 // The player's idiom file "追加問題.txt", read at start-up, and the file we ship.
 #include "files.h"
 #include "harness.h"
+#include "permissions.h"
+#include "play_support.h"
 
 #include "textfile.h"
 
@@ -224,12 +226,106 @@ TEST(UserIdioms, GarbageBytesNeverCrash)
     }
 }
 
+// Tiles take their characters back from the code page, so an idiom read from bytes that are
+// no character of it (a replacement character, given back as '?') could never be answered:
+// such a record is passed over like any other bad record. The line as the text window writes
+// it back ('?' in place of the bytes) is a record like any other, and so are the single
+// bytes that only Windows gives characters of their own.
+struct AnswerCase {
+    const char* name;
+    std::string idiomLine;
+    bool taken;
+};
+
+void PrintTo(const AnswerCase& c, std::ostream* os) { *os << c.name; }
+
+class UnconvertibleIdiom : public ::testing::TestWithParam<AnswerCase> {};
+
+TEST_P(UnconvertibleIdiom, AskedOnlyWhenItCanBeAnswered)
+{
+    const AnswerCase& c = GetParam();
+    const std::string record = c.idiomLine + "\r\n" + ToAnsi(A.meaning) + "\r\n" + ToAnsi(A.reading) + "\r\n";
+    GameHarness h(WithUserFile(FileBytes(Header(15), "\r\n", true) + record));
+    const QString idiom = FromAnsi(c.idiomLine);
+    ASSERT_EQ(idiom.size(), 4);
+    const std::vector<Entry> taken = {{idiom, A.meaning, A.reading}};
+    EXPECT_EQ(UserEntries(h.form()), c.taken ? taken : std::vector<Entry>());
+
+    // The user set whenever it has an idiom left; every other draw at random.
+    std::mt19937 gen(15);
+    SetRandomScript([&](int32_t n) { return n == 4 ? 0 : int32_t(gen() % uint32_t(n)); });
+    h.StartGame(0);
+    if (c.taken) {
+        EXPECT_EQ(h->CurSrcIdx[0], -1);
+        EXPECT_EQ(h->CurIdiom[0], idiom);
+    } else {
+        EXPECT_GE(h->CurSrcIdx[0], 0);
+        EXPECT_GE(h->CurSrcIdx[1], 0);
+    }
+    // The first idiom's characters in their order are its right answer.
+    play::Player player(h);
+    EXPECT_TRUE(player.CollectIdiomInOrder(0));
+    SetRandomScript(nullptr);
+    EXPECT_EQ(h->Solved, 1);
+    EXPECT_EQ(h->Wrong, 0);
+    EXPECT_EQ(h->IdiomDone[0], 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Idioms, UnconvertibleIdiom,
+    ::testing::Values(AnswerCase{"trailByteOutsideItsRange", "\x81\x20" "ABC", false},
+                      AnswerCase{"pairTheCodePageLacks", "A\x85\x40" "BC", false},
+                      AnswerCase{"leadByteAtTheEnd", "ABC\x9F", false},
+                      AnswerCase{"writtenBackByTheTextWindow", "?ABC", true},
+                      AnswerCase{"singleBytesOfWindows", "\x80\xA0\xFD\xFF", true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The check refuses nothing the game writes itself: records of any four characters, written
+// as the text window writes the file ('?' for a character outside the code page), are all
+// taken as they read back; and each goes through the INI file of a saved game unchanged.
+TEST(UserIdioms, EveryRecordTheGameWritesIsTakenAndSaved)
+{
+    std::mt19937 gen(2110);
+    const std::vector<std::pair<char16_t, char16_t>> ranges = {
+        {0x21, 0x7E},     {0x80, 0xFF},     {0x3041, 0x30FF}, {0x4E00, 0x9FFF}, {0xFF61, 0xFF9F},
+        {0xE000, 0xE757}, {0xF8F0, 0xF8F3}, {0xAC00, 0xD7A3}, {0x2100, 0x22FF}, {0xFF01, 0xFF5E}};
+    std::vector<QString> lines = Header(15);
+    std::vector<Entry> expected;
+    for (int r = 0; r < 120; ++r) {
+        QString idiom;
+        for (int i = 0; i < 4; ++i) {
+            const auto& range = ranges[gen() % ranges.size()];
+            idiom += QChar(char16_t(range.first + gen() % (range.second - range.first + 1)));
+        }
+        lines.insert(lines.end(), {idiom, A.meaning, A.reading});
+        expected.push_back({FromAnsi(ToAnsi(idiom)), A.meaning, A.reading});
+    }
+    GameHarness h(WithUserFile(FileBytes(lines, "\r\n", true)));
+    ASSERT_EQ(UserEntries(h.form()), expected);
+    h.StartGame(0);
+    TForm1& f = h.form();
+    for (size_t e = 0; e + 1 < expected.size(); e += 2) {
+        for (int k = 0; k < 2; ++k) {
+            f.CurSrcIdx[k] = -1;
+            f.CurIdiom[k] = expected[e + size_t(k)].idiom;
+        }
+        f.SaveGame(0);
+        for (int k = 0; k < 2; ++k)
+            f.CurIdiom[k].clear();
+        ASSERT_TRUE(f.LoadGame(0));
+        for (int k = 0; k < 2; ++k)
+            ASSERT_EQ(f.CurIdiom[k], expected[e + size_t(k)].idiom) << e;
+    }
+    // Every one was found among the user's idioms: none was added.
+    EXPECT_EQ(f.UserCount, int32_t(expected.size()));
+}
+
 // A file that exists but cannot be read: the start-up goes on without user idioms and
 // says so; the round plays from the built-in table.
 struct UnreadableCase {
     const char* name;
     std::function<void(const std::string& path)> make;
-    // Whether the game really cannot read it here (a chmod does not stop root).
+    // Whether the game really cannot read it here.
     std::function<bool(const std::string& path)> effective;
 };
 
@@ -240,15 +336,15 @@ class UnreadableUserFile : public ::testing::TestWithParam<UnreadableCase> {};
 TEST_P(UnreadableUserFile, StartUpGoesOnAndThePlayerIsTold)
 {
     const UnreadableCase& c = GetParam();
-    bool effective = true;
+    const FilePermissionsHold hold;
+    bool effective = false;
     HarnessOptions o;
     o.prepare = [&](const std::string& dir) {
         c.make(dir + kUserFile);
         effective = c.effective(dir + kUserFile);
     };
     GameHarness h(o);
-    if (!effective)
-        GTEST_SKIP() << "the file stays readable for this user";
+    ASSERT_TRUE(effective) << "the file stays readable";
     ExpectFreshUserTables(h.form(), 0);
     ASSERT_EQ(h.dialogs.told.size(), 1u);
     EXPECT_TRUE(h.dialogs.told[0].contains(QStringLiteral("追加問題.txt"))) << h.dialogs.told[0].toStdString();

@@ -12,8 +12,8 @@
 
 namespace {
 
-// The jumper's geometry with the game's pictures: 80 × 100 jumper, 52-pixel barrels 72
-// apart from X 2, standing height 185.
+// The jumper's geometry comes from the game's pictures: 52-pixel barrels 72 apart from X 2,
+// the standing X and height from the jumper's size.
 int Sx(const TForm1& f, int b) { return f.StandingX(b); }
 
 // The arc's height: (x − apex)² × factor rounded to the nearest integer, halves to even,
@@ -567,10 +567,12 @@ TEST(JumperArc, ParabolaOfEachLengthWithHalvesRoundedToEven)
             ASSERT_LT(ticks, 200);
             draws.values = {0, c.dirLeft, c.jumpLen - 1};
         }
-        // Take-off tick included, one tick per 2 pixels, landing on the barrel aimed at.
-        // From two barrels on, the arc comes down steeply enough to be within 5 pixels of
-        // the standing height 2 pixels short of the barrel: the take-off comes a tick early.
-        EXPECT_EQ(ticks, c.jumpLen == 1 ? 36 : 36 * c.jumpLen - 1) << c.jumpLen;
+        // Take-off tick included, one tick per 2 pixels, landing on the barrel aimed at; a
+        // tick early where the arc is within 5 pixels of the standing height 2 pixels short
+        // of the barrel (from two barrels on, the arc comes down steeply enough for that).
+        const bool early = ArcY(36 * c.jumpLen - 2, c.jumpLen) >= f.StandingY() - 5;
+        EXPECT_EQ(early, c.jumpLen > 1) << c.jumpLen;
+        EXPECT_EQ(ticks, early ? 36 * c.jumpLen - 1 : 36 * c.jumpLen) << c.jumpLen;
         EXPECT_EQ(f.JumpFrom, c.from + dir * c.jumpLen);
         EXPECT_EQ(halves, c.jumpLen == 2 || c.jumpLen == 4 ? 2 : 0);
     }
@@ -675,6 +677,65 @@ TEST(JumperArc, OneBarrelModeKeepsItsDirectionFromBarrelToBarrel)
     h.sounds.clear();
     ASSERT_TRUE(h.FramesUntil([&] { return Notes(h.sounds).size() == 10; }, 2000));
     EXPECT_EQ(Notes(h.sounds), (std::vector<int>{14, 15, 16, 9, 10, 11, 12, 13, 14, 15}));
+}
+
+TEST(JumperArc, EveryJumpLandsOnItsBarrelDrawnAllTheWayAndJudgedOnlyThere)
+{
+    // Each length from each barrel both ways, stepped through the game's ticks with its
+    // pictures: the jumper comes down on the barrel aimed at and is drawn in every frame but
+    // the one whose step wraps past an end of the row. A banner up at the take-off stays up
+    // until the landing: the landing is judged on the take-off tick and nowhere in the air.
+    GameHarness h;
+    StartAt(h, 1, 0);
+    TForm1& f = h.form();
+    h.Frames(3);
+    Draws draws;
+    draws.Install();
+    auto jumperDrawn = [&] {
+        for (const TSXScene::Quad& q : f.FScene->LastRendered())
+            if (q.tex == &f.JumperTexR || q.tex == &f.JumperTexL)
+                return true;
+        return false;
+    };
+    for (int len = 1; len <= 4; ++len)
+        for (int from = 0; from < 8; ++from)
+            for (int dirLeft : {0, 1}) {
+                const int aim = dirLeft ? from - len : from + len;
+                const int lands = (aim + 8) % 8;
+                const std::string at = "from " + std::to_string(from) + (dirLeft ? " left " : " right ") +
+                                       std::to_string(len);
+                f.Jumps = 0;
+                OnBarrel(h, from);
+                draws.values = {0, dirLeft, len - 1};
+                Tick(h);
+                ASSERT_EQ(f.JumpFrom, from) << at;
+                ASSERT_EQ(f.JumpLen, len) << at;
+                ASSERT_EQ(f.JumpTo, aim) << at;
+                EXPECT_TRUE(jumperDrawn()) << at << ", the take-off";
+                f.ShowBanner = 1;
+                int wraps = 0, judgedInTheAir = 0;
+                std::vector<std::string> notDrawn;
+                for (int tick = 1; f.JumpFrom == from; ++tick) {
+                    ASSERT_LT(tick, 200) << at << ", never landed";
+                    const int x = f.Jumper.X;
+                    Tick(h);
+                    if (f.JumpFrom != from)
+                        break;
+                    if (f.ShowBanner != 1 && judgedInTheAir == 0)
+                        judgedInTheAir = tick;
+                    if (std::abs(f.Jumper.X - x) > 2)
+                        ++wraps;
+                    else if (!jumperDrawn())
+                        notDrawn.push_back("tick " + std::to_string(tick) + " at (" + std::to_string(f.Jumper.X) +
+                                           ", " + std::to_string(f.Jumper.Y) + ")");
+                }
+                EXPECT_EQ(judgedInTheAir, 0) << at << ", a landing judged in the air at that tick";
+                EXPECT_EQ(notDrawn, std::vector<std::string>{}) << at << ", standing height " << f.StandingY();
+                EXPECT_EQ(f.JumpFrom, lands) << at;
+                EXPECT_EQ(f.ShowBanner, 0) << at << ", the landing";
+                EXPECT_TRUE(jumperDrawn()) << at << ", the landing";
+                EXPECT_EQ(wraps, aim != lands ? 1 : 0) << at;
+            }
 }
 
 TEST(JumperFade, OneBarrelModeFromTenSolvedFadesThenOpensPicking)

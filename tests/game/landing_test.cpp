@@ -8,13 +8,6 @@ namespace {
 
 using Landing = RoundDriver;
 
-enum class Stage { Mode0Early, Mode0Late, Mode1 };
-
-const char* Name(Stage s)
-{
-    return s == Stage::Mode0Early ? "mode 0 < 10" : s == Stage::Mode0Late ? "mode 0 >= 10" : "mode 1";
-}
-
 } // namespace
 
 TEST_F(Landing, HitAndMissThroughFrames)
@@ -389,15 +382,23 @@ TEST_F(Landing, WhatOpensAgainAfterEachOutcome)
     enum Outcome { HitEarly, HitFourth, Miss, HitEighth, MissEndsGame };
     const char* names[] = {"hit on tile 3", "hit on a group's fourth tile", "miss", "hit on the eighth tile",
                            "miss that ends the game"};
-    for (Stage s : {Stage::Mode0Early, Stage::Mode0Late, Stage::Mode1})
+    struct Stage {
+        int mode, solved;
+    };
+    // What reopens after a miss changes at 10 solved in the one-barrel mode; from 20 its
+    // countdown counts misses of its own, which changes nothing here.
+    for (Stage s : {Stage{0, 2}, Stage{0, 9}, Stage{0, 10}, Stage{0, 12}, Stage{0, 19}, Stage{0, 20}, Stage{1, 2},
+                    Stage{1, 9}, Stage{1, 10}, Stage{1, 19}, Stage{1, 20}})
         for (Outcome o : {HitEarly, HitFourth, Miss, HitEighth, MissEndsGame}) {
             Fresh();
-            Start(s == Stage::Mode1 ? 1 : 0);
+            Start(s.mode);
             TForm1& g = f();
-            const std::string at = std::string(Name(s)) + ", " + names[o];
-            const bool mode0 = s != Stage::Mode1;
-            g.Solved = s == Stage::Mode0Late ? 12 : 2;
-            g.ProgressBarMissCount->SetMax(s == Stage::Mode0Late ? 10 : 5);
+            const std::string at =
+                "mode " + std::to_string(s.mode) + ", " + std::to_string(s.solved) + " solved, " + names[o];
+            const bool mode0 = s.mode == 0;
+            const bool late = mode0 && s.solved >= 10;
+            g.Solved = s.solved;
+            g.ProgressBarMissCount->SetMax(late ? 10 : 5);
             g.AnsCount = o == HitEarly ? 2 : o == HitFourth ? 3 : o == HitEighth ? 7 : 1;
             g.Misses = o == MissEndsGame ? g.ProgressBarMissCount->Max() - 1 : 0;
             g.UpdateBarCaption(*g.ProgressBarMissCount);
@@ -407,7 +408,7 @@ TEST_F(Landing, WhatOpensAgainAfterEachOutcome)
             LandNextFrameOn(miss ? 2 : t);
             NextFrame();
 
-            const bool picking = o == Miss && s != Stage::Mode0Late;
+            const bool picking = o == Miss && !late;
             EXPECT_EQ(g.PickEnabled, picking ? 1 : 0) << at;
             EXPECT_EQ(g.Cursor(), picking ? 1 : 0) << at;
             const bool arrows = (mode0 && (o == HitEarly || o == HitFourth || o == Miss)) || o == MissEndsGame;
@@ -430,14 +431,14 @@ TEST_F(Landing, WhatOpensAgainAfterEachOutcome)
             // reopens it at once.
             ASSERT_TRUE(UntilNoTileFlies()) << at;
             EXPECT_TRUE(g.BtnPause->Enabled()) << at;
-            const bool opens = o == HitEarly && s != Stage::Mode0Late;
+            const bool opens = o == HitEarly && !late;
             EXPECT_EQ(g.PickEnabled, opens ? 1 : 0) << at;
             EXPECT_EQ(g.Cursor(), opens ? 1 : 0) << at;
             if (o == HitFourth) {
                 // Judged at once; the mid-round reset reopens picking, but not in the late stage.
                 EXPECT_EQ(g.RoundOver, 1) << at;
                 ASSERT_TRUE(h->FramesUntil([&] { return g.RoundOver == 0; }, 600)) << at;
-                EXPECT_EQ(g.PickEnabled, s != Stage::Mode0Late ? 1 : 0) << at;
+                EXPECT_EQ(g.PickEnabled, late ? 0 : 1) << at;
             }
         }
 }

@@ -14,6 +14,7 @@
 #include <QImage>
 #include <QPushButton>
 #include <deque>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace play {
@@ -301,10 +302,28 @@ public:
     // Collects the group in progress: its right idiom, or four tiles that make no idiom.
     bool CollectGroup(bool right = true)
     {
+        return CollectFour([&](int) { return right ? NextTile() : WrongTile(); });
+    }
+
+    // Collects the characters of idiom k in their order, found by the tiles' places in the
+    // idiom, whatever characters the tiles show.
+    bool CollectIdiomInOrder(int k)
+    {
+        return CollectFour([&](int p) {
+            for (int i = 0; i < 8; ++i)
+                if (f.Tile[i].AnsIdx == 4 * k + p && OnBarrel(i))
+                    return i;
+            return -1;
+        });
+    }
+
+    // Four picks, each of the tile `choose` gives for the pick's number, each flown home.
+    bool CollectFour(const std::function<int(int)>& choose)
+    {
         for (int k = 0; k < 4; ++k) {
             if (!WaitPickable())
                 return false;
-            const int t = right ? NextTile() : WrongTile();
+            const int t = choose(k);
             if (t < 0)
                 return Fail("no tile to pick");
             if (!Pick(t))

@@ -2,6 +2,7 @@
 // the user idioms of a saved round in "Data/tuika.ini".
 #include "files.h"
 #include "harness.h"
+#include "permissions.h"
 
 #include "dialogs.h"
 #include "inifile.h"
@@ -264,7 +265,8 @@ bool Readable(const std::string& path)
 TEST_P(UnreadableSaveFile, StartGoesOnAndThePlayerIsTold)
 {
     const UnreadableSave& c = GetParam();
-    bool readable = false;
+    const FilePermissionsHold hold;
+    bool readable = true;
     HarnessOptions o;
     o.prepare = [&](const std::string& dir) {
         const std::string path = dir + "Data/Mode0.dat";
@@ -272,8 +274,7 @@ TEST_P(UnreadableSaveFile, StartGoesOnAndThePlayerIsTold)
         readable = Readable(path);
     };
     GameHarness h(o);
-    if (readable)
-        GTEST_SKIP() << "the file stays readable for this user";
+    ASSERT_FALSE(readable) << "the file stays readable";
     ASSERT_EQ(h.dialogs.told.size(), 1u);
     EXPECT_TRUE(h.dialogs.told[0].contains(QStringLiteral("Mode0.dat"))) << h.dialogs.told[0].toStdString();
     EXPECT_EQ(RecordBytes(h->Save[0]), std::string(744, '\0'));
@@ -352,7 +353,7 @@ TEST(SaveFiles, SaveGoesThroughAFileBesideTheOld)
 // image and the saved mark as they were.
 struct WriteFailure {
     const char* name;
-    // Makes writing fail; false when it cannot here (a read-only folder does not stop root).
+    // Makes writing fail; false when it cannot here.
     std::function<bool(GameHarness&)> begin;
     std::function<void(GameHarness&)> end;
 };
@@ -372,12 +373,14 @@ TEST_P(FailedSave, ReportedAndNothingLost)
     ASSERT_EQ(h->SavedFlag, 0);
     h.dialogs.told.clear();
     h.dialogs.answers = {mrYes};
-    if (!c.begin(h)) {
+    {
+        const FilePermissionsHold hold;
+        const bool stopped = c.begin(h);
+        if (stopped)
+            h->S2->Action()->trigger();
         c.end(h);
-        GTEST_SKIP() << "writing cannot be stopped here";
+        ASSERT_TRUE(stopped) << "writing cannot be stopped here";
     }
-    h->S2->Action()->trigger();
-    c.end(h);
     ASSERT_FALSE(h.dialogs.asked.empty());
     EXPECT_TRUE(h.dialogs.asked.back().startsWith(QStringLiteral("ゲームを保存しますか？")));
     ASSERT_EQ(h.dialogs.told.size(), 1u);

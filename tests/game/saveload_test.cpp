@@ -1,6 +1,7 @@
 // Saving the game, loading it back, the save question and the close question.
 #include "files.h"
 #include "harness.h"
+#include "play_support.h"
 #include "snapshot.h"
 
 #include "inifile.h"
@@ -15,6 +16,7 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <random>
 #include <sys/resource.h>
 
 namespace {
@@ -599,8 +601,77 @@ INSTANTIATE_TEST_SUITE_P(
                 kDefMeaning, kDefReading},
         IniCase{"empty", Section1(QStringLiteral("Jukugo=\r\nImi=x\r\nYomi=y\r\n")), kDefIdiom, kDefMeaning,
                 kDefReading},
-        IniCase{"brokenBytes", "[1]\r\nJukugo=\x81\r\nImi=x\r\n", kDefIdiom, kDefMeaning, kDefReading}),
+        IniCase{"brokenBytes", "[1]\r\nJukugo=\x81\r\nImi=x\r\n", kDefIdiom, kDefMeaning, kDefReading},
+        // Four characters, but one read from bytes that are no character: its tile would
+        // give back '?', and no order of picks could answer it.
+        IniCase{"pairTheCodePageLacks", "[1]\r\nJukugo=A\x85\x40" "BC\r\nImi=x\r\nYomi=y\r\n", kDefIdiom,
+                kDefMeaning, kDefReading},
+        IniCase{"trailByteOutsideItsRange", "[1]\r\nJukugo=\x81\x20" "ABC\r\nImi=x\r\nYomi=y\r\n", kDefIdiom,
+                kDefMeaning, kDefReading},
+        IniCase{"singleBytesOfWindows", "[1]\r\nJukugo=\x80\xA0\xFD\xFF\r\nImi=a\xA0" "b\r\nYomi=\xFE\r\n",
+                QString::fromUtf16(u"\u0080\uF8F0\uF8F1\uF8F3"), QString::fromUtf16(u"a\uF8F0b"),
+                QString::fromUtf16(u"\uF8F2")}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The texts of a user idiom go back into the INI file byte for byte, the single bytes that
+// only Windows gives characters of their own included.
+TEST(SaveLoad, IniTextsAreWrittenBackAsTheyWereRead)
+{
+    GameHarness h;
+    Start(h, 1);
+    TForm1& f = h.form();
+    const std::string ini = "[1]\r\nJukugo=\x80\xA0\xFD\xFF\r\nImi=a\xA0" "b\r\nYomi=\xFE\r\n";
+    WriteBytes(IniFileName(h), ini);
+    TSaveRecord r = MakeRecord(f, 1);
+    r.CurSrcIdx[1] = -1;
+    f.Save[1] = r;
+    ASSERT_TRUE(f.LoadGame(1));
+    ASSERT_GE(f.CurSrcIdx[0], 0);
+    f.SaveGame(1);
+    EXPECT_EQ(ReadBytes(IniFileName(h)), ini);
+}
+
+// A saved user idiom whose text in the INI file has become one that cannot be answered
+// continues as the default idiom, and the right order of picks answers it.
+TEST(SaveLoad, IniIdiomThatCannotBeAnsweredContinuesAsTheDefault)
+{
+    const QString idiom = QStringLiteral("一二三四");
+    HarnessOptions o;
+    o.prepare = [&](const std::string& dir) {
+        std::string file;
+        for (int i = 0; i < 15; ++i)
+            file += "\r\n";
+        WriteBytes(dir + "追加問題.txt", file + ToAnsi(idiom + QStringLiteral("\r\n数の始まり\r\nいちにさんし\r\n")));
+    };
+    GameHarness h(o);
+    // The user's idiom is the round's first.
+    std::mt19937 gen(15);
+    SetRandomScript([&](int32_t n) { return n == 4 ? 0 : int32_t(gen() % uint32_t(n)); });
+    Start(h, 0);
+    SetRandomScript(nullptr);
+    ASSERT_EQ(h->CurSrcIdx[0], -1);
+    ASSERT_EQ(h->CurIdiom[0], idiom);
+    h.Frames(3);
+    h.dialogs.answers = {mrYes};
+    ASSERT_TRUE(h.Close());
+    std::string ini = ReadBytes(IniFileName(h));
+    const std::string jukugo = "Jukugo=" + ToAnsi(idiom);
+    const size_t at = ini.find(jukugo);
+    ASSERT_NE(at, std::string::npos) << ini;
+    WriteBytes(IniFileName(h), ini.replace(at, jukugo.size(), "Jukugo=\x81\x20" "ABC"));
+
+    h.Restart();
+    TForm1& g = h.form();
+    h.dialogs.answers = {mrNo, mrYes}; // mode 0, continue
+    ASSERT_TRUE(h.FramesUntil([&] { return g.G1->Enabled(); }));
+    ASSERT_EQ(g.Paused, 1);
+    EXPECT_EQ(g.CurIdiom[0], kDefIdiom);
+    g.BtnPause->Widget()->click();
+    play::Player player(h);
+    EXPECT_TRUE(player.CollectIdiomInOrder(0));
+    EXPECT_EQ(g.Solved, 1);
+    EXPECT_EQ(g.Wrong, 0);
+}
 
 // Records the game cannot have written: refused, nothing changes, the player is told.
 namespace {

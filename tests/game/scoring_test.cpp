@@ -1,9 +1,9 @@
 // What a judged group brings: points, counters, banners, checkpoints, the game over after
 // five wrong answers, the clear and its file, the closing steps and the mid-round reset.
+#include "permissions.h"
 #include "play_support.h"
 
 #include <QDir>
-#include <unistd.h>
 
 using namespace play;
 
@@ -649,10 +649,7 @@ TEST_F(Scoring, ClearWhoseFileCannotBeWrittenIsReportedAndCompletes)
     };
     for (const Case& c : {Case{"folder in the way", false}, Case{"read-only Data folder", true}}) {
         SCOPED_TRACE(c.name);
-        if (c.readOnlyFolder && geteuid() == 0) {
-            // Root writes into a read-only folder all the same.
-            continue;
-        }
+        const FilePermissionsHold hold;
         Start(1);
         const std::string data = h->dir() + "Data";
         if (c.readOnlyFolder) {

@@ -5,7 +5,6 @@
 #include "inifile.h"
 #include "picture.h"
 
-#include "drawing_error.h"
 
 #include <QFile>
 #include <gtest/gtest.h>
@@ -277,12 +276,6 @@ TEST(StartUp, MissingBackgroundIsReportedAndTheGameGoesOn)
     EXPECT_EQ(h->BackgroundTex.Width, 0u);
     h.Frames(3);
     EXPECT_TRUE(h->StartupDone());
-}
-
-TEST(StartUp, MissingArchiveIsAFailureOfTheDrawingLayer)
-{
-    EXPECT_THROW(GameHarness({.prepare = [](const std::string& dir) { std::remove((dir + "Data/data.qda").c_str()); }}),
-                 EDrawingError);
 }
 
 TEST(StartUp, MissingSoundsAndCursorStaySilentAndTheArrow)

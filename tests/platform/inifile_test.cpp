@@ -176,6 +176,35 @@ TEST_F(IniFileTest, WritesChangeOnlyTheirOwnLine)
     }
 }
 
+// Several keys in one replacement give the text that as many single writes give.
+TEST_F(IniFileTest, SeveralValuesInOneWriteAsInSingleWrites)
+{
+    const std::optional<std::string> befores[] = {
+        std::nullopt, "", "; settings\r\n[Font]\r\nName=Old\r\n\r\n[Talk]\r\nValue=1\r\n", "[A]\nk=1",
+    };
+    const std::vector<TIniValue> writes[] = {
+        {{"Font", "Name", "IPAGothic"}, {"Font", "Charset", "128"}, {"Talk", "Value", "0"}},
+        {{"A", "k", "1"}, {"a", "K", "2"}, {"B", "k", " x"}, {"A", "j", "3"}},
+        {{"Talk", "Value", "0"}},
+    };
+    for (const auto& before : befores) {
+        for (const auto& values : writes) {
+            fs::remove(path_);
+            if (before)
+                Put(*before);
+            for (const TIniValue& v : values)
+                TIniFile(path_).WriteString(v.section, v.key, v.value);
+            const std::string single = fs::exists(path_) ? Get() : "<none>";
+            fs::remove(path_);
+            if (before)
+                Put(*before);
+            TIniFile(path_).WriteValues(values);
+            EXPECT_EQ(fs::exists(path_) ? Get() : "<none>", single)
+                << (before ? *before : "no file") << ", " << values.size() << " values";
+        }
+    }
+}
+
 TEST_F(IniFileTest, ValuesReadBackUnchanged)
 {
     const std::string values[] = {

@@ -145,4 +145,40 @@ TEST_F(ProcessTest, LauncherSeamTakesTheCallsAndCanBeRemoved)
     EXPECT_FALSE(ProcessRunning(4242));
 }
 
+TEST_F(ProcessTest, ProgramsAreFoundInTheAbsoluteFoldersOfPath)
+{
+    for (const char* d : {"a", "b", "c"})
+        fs::create_directory(dir_ + "/" + d);
+    auto put = [&](const std::string& file, fs::perms perms) {
+        std::ofstream(dir_ + "/" + file) << "#!/bin/sh\n";
+        fs::permissions(dir_ + "/" + file, perms);
+    };
+    put("a/plain", fs::perms::owner_read);
+    put("b/plain", fs::perms::owner_all);
+    put("c/tool", fs::perms::owner_all);
+    fs::create_directory(dir_ + "/a/tool");
+    const char* saved = std::getenv("PATH");
+    const std::string old = saved ? saved : "";
+    const fs::path cwd = fs::current_path();
+    // "c" lies in the current folder too.
+    fs::current_path(dir_);
+    const struct {
+        std::string path, name, found;
+    } cases[] = {
+        {dir_ + "/a:" + dir_ + "/b", "plain", dir_ + "/b/plain"},  // not executable first
+        {dir_ + "/a:" + dir_ + "/c", "tool", dir_ + "/c/tool"},    // a folder of that name first
+        {dir_ + "/c:" + dir_ + "/b", "tool", dir_ + "/c/tool"},
+        {"::c:" + dir_ + "/a", "tool", ""},                         // relative folders are never searched
+        {dir_ + "/b", "missing", ""},
+        {dir_ + "/b", "", ""},
+        {"/", "b/plain", ""},                                      // a name, not a path
+    };
+    for (const auto& c : cases) {
+        setenv("PATH", c.path.c_str(), 1);
+        EXPECT_EQ(FindProgram(c.name), c.found) << c.path << " " << c.name;
+    }
+    setenv("PATH", old.c_str(), 1);
+    fs::current_path(cwd);
+}
+
 } // namespace

@@ -1,6 +1,7 @@
 // The text window: the player's idiom file in and out of the memo, the help text never
 // written, and the failures of reading and writing.
 #include "harness.h"
+#include "permissions.h"
 #include "windows_util.h"
 
 #include "form2.h"
@@ -9,12 +10,13 @@
 #include "appdir.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QTest>
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -101,6 +103,9 @@ TEST_F(TextWindow, EditRoundTripWritesCrLfAfterEveryLine)
         {"lone CR at the end", "a\r", QStringLiteral("a\n"), "a\r\n"},
         {"empty lines stay", "\r\n\n\rx\n\n", QStringLiteral("\n\n\nx\n\n"), "\r\n\r\n\r\nx\r\n\r\n"},
         {"empty file", "", QString(), ""},
+        // Single bytes that Windows reads as characters of their own come back as they were.
+        {"single bytes of Windows", "a\xA0" "b\r\n\x80\xFD\xFE\xFF\r\n",
+         QString::fromUtf16(u"a\uF8F0b\n\u0080\uF8F1\uF8F2\uF8F3\n"), "a\xA0" "b\r\n\x80\xFD\xFE\xFF\r\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -111,6 +116,38 @@ TEST_F(TextWindow, EditRoundTripWritesCrLfAfterEveryLine)
         EXPECT_EQ(ReadBytesIfPresent(IdiomPath()), c.written);
     }
     EXPECT_TRUE(h.dialogs.told.empty());
+}
+
+// An unchanged edit gives back every character of the code page byte for byte: every single
+// byte but the line ends, and every pair that is written as itself, one line per lead byte.
+TEST_F(TextWindow, UnchangedEditKeepsEveryCharacterOfTheCodePage)
+{
+    auto lead = [](int b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); };
+    std::string file;
+    for (int b = 0; b < 256; ++b)
+        if (b != '\r' && b != '\n' && !lead(b))
+            file += char(b);
+    file += "\r\n";
+    for (int l = 0; l < 256; ++l) {
+        if (!lead(l))
+            continue;
+        for (int t = 0x40; t <= 0xFC; ++t) {
+            const std::string pair{char(l), char(t)};
+            const QString c = FromAnsi(pair);
+            if (c != QChar(0xFFFD) && ToAnsi(c) == pair)
+                file += pair;
+        }
+        file += "\r\n";
+    }
+    WriteBytes(IdiomPath(), file);
+    Show(kEdit);
+    ASSERT_TRUE(Close());
+    const std::string back = ReadBytesIfPresent(IdiomPath()).value_or("");
+    size_t same = 0;
+    while (same < back.size() && same < file.size() && back[same] == file[same])
+        ++same;
+    EXPECT_EQ(same, file.size()) << "first difference at byte " << same;
+    EXPECT_EQ(back.size(), file.size());
 }
 
 TEST_F(TextWindow, WhatThePlayerTypesIsSavedAtClose)
@@ -230,8 +267,7 @@ TEST_F(TextWindow, FailedReadNeverWritesOtherTextOverTheIdiomFile)
     ASSERT_TRUE(Close());
     EXPECT_EQ(ReadBytesIfPresent(IdiomPath()), Cp932("新しい熟語\r\n"));
 
-    // There, but unreadable: a folder in its place, or (unless we are root, who reads
-    // everything) a file without permissions.
+    // There, but unreadable: a folder in its place, or a file without permissions.
     struct Unreadable {
         const char* name;
         std::function<void()> make;
@@ -254,8 +290,7 @@ TEST_F(TextWindow, FailedReadNeverWritesOtherTextOverTheIdiomFile)
     };
     for (const Unreadable& c : cases) {
         SCOPED_TRACE(c.name);
-        if (std::string(c.name) == "no permission" && geteuid() == 0)
-            continue;
+        const FilePermissionsHold hold;
         Show(kHelp);
         ASSERT_TRUE(Close());
         c.make();
@@ -344,6 +379,26 @@ TEST_F(TextWindow, MenuItemsOpenTheTwoUses)
     ASSERT_EQ(h->UserCount, 1);
     EXPECT_EQ(h->UserIdioms[0], QStringLiteral("一期一会"));
     EXPECT_TRUE(h.dialogs.told.empty());
+}
+
+// The memo's right-click menu is Qt's own, in Japanese as the rest of the window.
+TEST_F(TextWindow, RightClickMenuSpeaksJapanese)
+{
+    Show(kEdit);
+    Type(QStringLiteral("一石二鳥"));
+    QWidget* area = Form2->Memo1->viewport();
+    QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(10, 10), area->mapToGlobal(QPoint(10, 10)));
+    QApplication::sendEvent(area, &click);
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr);
+    std::vector<std::string> items;
+    for (QAction* a : menu->actions())
+        items.push_back(a->text().toStdString());
+    menu->close();
+    EXPECT_EQ(items, (std::vector<std::string>{"元に戻す(&U)\tCtrl+Z", "やり直す(&R)\tCtrl+Y", "",
+                                               "切り取り(&T)\tCtrl+X", "コピー(&C)\tCtrl+C",
+                                               "貼り付け(&P)\tCtrl+V", "削除", "", "すべてを選択\tCtrl+A"}));
+    EXPECT_TRUE(Close());
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // The version window: its pictures and texts, the link's two looks and opening the link.
 #include "harness.h"
+#include "children.h"
 #include "windows_util.h"
 
 #include "form3.h"
@@ -9,6 +10,7 @@
 #include <QApplication>
 #include <QMouseEvent>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QUrl>
 
 #include <filesystem>
@@ -21,17 +23,38 @@ const QColor kRed(255, 0, 0);
 class VersionWindow : public testing::Test {
 protected:
     GameHarness h;
-    std::vector<QUrl> opened;
-    bool openSucceeds = true;
+    QTemporaryDir handlerDir;
 
     void SetUp() override
     {
-        SetUrlOpener([this](const QUrl& url) {
-            opened.push_back(url);
-            return openSucceeds;
-        });
+        // The handler is a real process of its own.
+        SetProcessLauncher(nullptr);
+        UseHandler("exit 0");
     }
-    void TearDown() override { SetUrlOpener(nullptr); }
+    void TearDown() override { SetUrlHandler(""); }
+
+    std::string HandlerPath() const { return handlerDir.path().toStdString() + "/handler"; }
+    // A handler that writes down its arguments, one a line, then runs body.
+    void UseHandler(const std::string& body)
+    {
+        WriteBytes(HandlerPath(), "#!/bin/sh\nprintf '%s\\n' \"$@\" >> \"$(dirname \"$0\")/opened\"\n" + body + "\n");
+        std::filesystem::permissions(HandlerPath(), std::filesystem::perms::owner_all);
+        SetUrlHandler(HandlerPath());
+    }
+    // The arguments of every handler run so far.
+    std::vector<std::string> Opened() const
+    {
+        std::vector<std::string> lines;
+        std::istringstream in(ReadBytes(handlerDir.path().toStdString() + "/opened"));
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line);
+        return lines;
+    }
+    // Until every handler started has ended and been seen to end.
+    void HandlersDone() const
+    {
+        EXPECT_TRUE(EventsUntil([] { return ChildrenNamed("handler").empty(); }));
+    }
 
     QColor LinkColour() const { return Form3->LabelURL->palette().color(QPalette::WindowText); }
     bool HandCursor() const
@@ -199,26 +222,53 @@ TEST_F(VersionWindow, LinkLooksHoveredUntilThePointerCrossesTheBackground)
     Form3->close();
 }
 
+// The handler's exit status tells whether the link was opened: any failure is reported
+// once, and the window stays open.
 TEST_F(VersionWindow, ClickOpensTheLinkOrReportsTheFailure)
 {
+    const struct {
+        const char* name;
+        std::string handler; // the end of its script; empty: no such program
+        bool fails;
+    } cases[] = {
+        {"opened", "exit 0", false},
+        {"nothingRegistered", "exit 4", true},
+        {"toolMissing", "exit 3", true},
+        {"failed", "exit 1", true},
+        {"killed", "kill -KILL $$", true},
+        {"slowThenOpened", "sleep 0.3; exit 0", false},
+        {"noSuchProgram", "", true},
+    };
     Form3->open();
-    ClickLink();
-    ASSERT_EQ(opened.size(), 1u);
-    EXPECT_EQ(opened[0], QUrl(Form3->LabelURL->text()));
-    EXPECT_TRUE(h.dialogs.told.empty());
-    EXPECT_TRUE(Form3->isVisible());
-
-    openSucceeds = false;
-    ClickLink();
-    EXPECT_EQ(opened.size(), 2u);
-    ASSERT_EQ(h.dialogs.told.size(), 1u);
-    EXPECT_EQ(h.dialogs.told[0], QStringLiteral("作者サイトへの接続に失敗しました。"));
-    EXPECT_TRUE(Form3->isVisible());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        h.dialogs.told.clear();
+        std::filesystem::remove(handlerDir.path().toStdString() + "/opened");
+        UseHandler(c.handler);
+        if (c.handler.empty())
+            std::filesystem::remove(HandlerPath());
+        ClickLink();
+        HandlersDone();
+        if (!c.handler.empty()) {
+            EXPECT_EQ(Opened(), std::vector<std::string>{Form3->LabelURL->text().toStdString()});
+        }
+        if (c.fails) {
+            ASSERT_EQ(h.dialogs.told.size(), 1u);
+            EXPECT_EQ(h.dialogs.told[0], QStringLiteral("作者サイトへの接続に失敗しました。"));
+        } else {
+            EXPECT_TRUE(h.dialogs.told.empty());
+        }
+        EXPECT_TRUE(Form3->isVisible());
+    }
 
     // A press on the link released elsewhere is no click.
+    UseHandler("exit 4");
+    h.dialogs.told.clear();
+    std::filesystem::remove(handlerDir.path().toStdString() + "/opened");
     ClickLink(QPoint(-20, -20));
-    EXPECT_EQ(opened.size(), 2u);
-    EXPECT_EQ(h.dialogs.told.size(), 1u);
+    HandlersDone();
+    EXPECT_TRUE(Opened().empty());
+    EXPECT_TRUE(h.dialogs.told.empty());
     Form3->close();
 }
 
@@ -246,11 +296,12 @@ TEST_F(VersionWindow, OnlyHttpAndHttpsAreOpened)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.address);
-        opened.clear();
+        std::filesystem::remove(handlerDir.path().toStdString() + "/opened");
         h.dialogs.told.clear();
         Form3->LabelURL->setText(QString::fromUtf8(c.address));
         Form3->LabelURLClick();
-        EXPECT_EQ(opened.size(), c.opens ? 1u : 0u);
+        HandlersDone();
+        EXPECT_EQ(Opened().size(), c.opens ? 1u : 0u);
         EXPECT_EQ(h.dialogs.told.size(), c.opens ? 0u : 1u);
     }
 }
@@ -263,7 +314,8 @@ TEST_F(VersionWindow, MenuItemShowsTheWindow)
         ClickLink();
         Form3->close();
     });
-    EXPECT_EQ(opened.size(), 1u);
+    HandlersDone();
+    EXPECT_EQ(Opened().size(), 1u);
     EXPECT_EQ(LinkColour(), kRed);
 }
 
