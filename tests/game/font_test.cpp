@@ -235,18 +235,15 @@ SeenDialog OpenFontDialog(TForm1& f, const QString& face)
             return;
         seen.shown = dialog->isVisible();
         seen.captions.insert(dialog->windowTitle().toStdString());
-        for (QLabel* w : dialog->findChildren<QLabel*>())
-            if (w->isVisibleTo(dialog))
-                seen.captions.insert(w->text().toStdString());
-        for (QGroupBox* w : dialog->findChildren<QGroupBox*>())
-            if (w->isVisibleTo(dialog))
-                seen.captions.insert(w->title().toStdString());
-        for (QCheckBox* w : dialog->findChildren<QCheckBox*>())
-            if (w->isVisibleTo(dialog))
-                seen.captions.insert(w->text().toStdString());
-        for (QPushButton* w : dialog->findChildren<QPushButton*>())
-            if (w->isVisibleTo(dialog))
-                seen.captions.insert(w->text().toStdString());
+        // The captions of every widget of type W the dialog shows.
+        auto shown = [&]<typename W>(QString (W::*caption)() const) {
+            for (W* w : dialog->findChildren<W*>())
+                if (w->isVisibleTo(dialog))
+                    seen.captions.insert((w->*caption)().toStdString());
+        };
+        shown(&QLabel::text);
+        shown(&QGroupBox::title);
+        shown(&QAbstractButton::text);
         for (QComboBox* w : dialog->findChildren<QComboBox*>())
             seen.writingSystem = w->currentText().toStdString();
         if (auto* w = dialog->findChild<QLineEdit*>(QStringLiteral("qt_fontDialog_sampleEdit")))
