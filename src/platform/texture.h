@@ -49,6 +49,12 @@ public:
     uint64_t Generation() const { return generation_; }
     // Every pixel of the picture fully opaque.
     bool Opaque() const;
+    // For each surface row, the columns [Begin, End) outside which every texel is fully
+    // transparent (Begin = End when all are): what a drawing may skip.
+    struct Span {
+        uint32_t Begin, End;
+    };
+    const std::vector<Span>& RowSpans() const;
 
 private:
     void Changed();
@@ -56,4 +62,6 @@ private:
     uint64_t generation_ = 0;
     mutable uint64_t opaqueChecked_ = ~uint64_t(0);
     mutable bool opaque_ = false;
+    mutable uint64_t spansChecked_ = ~uint64_t(0);
+    mutable std::vector<Span> spans_;
 };
