@@ -116,8 +116,9 @@ void TSXScene::Render()
         for (const QRect& r : composed_) {
             parts_.clear();
             cols_.clear();
-            for (const Quad& q : quads_)
-                Prepare(q, w, h, r);
+            prepared_.resize(quads_.size());
+            for (size_t i = 0; i < quads_.size(); ++i)
+                Prepare(i, quads_[i], now[i], w, h, r);
             for (const Part& p : parts_)
                 DrawRows(p, buffer, w);
         }
@@ -130,28 +131,43 @@ void TSXScene::Render()
     quads_.clear();
 }
 
-void TSXScene::Prepare(const Quad& q, int bufW, int bufH, const QRect& clip)
+void TSXScene::Prepare(size_t i, const Quad& q, const Signature& s, int bufW, int bufH, const QRect& clip)
 {
+    Prepared& p = prepared_[i];
+    // Sampled columns live in cols_, which is made anew for each rectangle.
+    if (!(p.s == s && p.clip == clip && p.buffer == QSize(bufW, bufH) && p.part.cols < 0)) {
+        p.s = s;
+        p.clip = clip;
+        p.buffer = QSize(bufW, bufH);
+        p.drawn = Work(q, bufW, bufH, clip, p.part);
+    }
+    if (p.drawn)
+        parts_.push_back(p.part);
+}
+
+bool TSXScene::Work(const Quad& q, int bufW, int bufH, const QRect& clip, Part& part)
+{
+    part.cols = -1;
     const TDGTexture* tex = q.tex;
     if (!tex || tex->Width == 0 || tex->Height == 0 || tex->TexWidth == 0 || tex->TexHeight == 0 ||
         tex->Pixels().size() < size_t(tex->TexWidth) * tex->TexHeight)
-        return;
+        return false;
     const uint32_t tint = q.v[0].Color;
     if ((tint >> 24) == 0)
-        return;
+        return false;
 
     // Top-left and bottom-right corners span the rectangle.
     const double ax = double(q.x) + q.v[0].X, bx = double(q.x) + q.v[3].X;
     const double ay = double(q.y) + q.v[0].Y, by = double(q.y) + q.v[3].Y;
     int x0, x1, y0, y1;
     if (!CoveredPixels(ax, bx, bufW, x0, x1) || !CoveredPixels(ay, by, bufH, y0, y1))
-        return;
+        return false;
     x0 = std::max(x0, clip.left());
     x1 = std::min(x1, clip.right() + 1);
     y0 = std::max(y0, clip.top());
     y1 = std::min(y1, clip.bottom() + 1);
     if (x0 >= x1 || y0 >= y1)
-        return;
+        return false;
 
     // A picture drawn at its own size reads consecutive texels: the fast rows.
     const int n = x1 - x0;
@@ -168,29 +184,52 @@ void TSXScene::Prepare(const Quad& q, int bufW, int bufH, const QRect& clip)
     // Untinted texels of an opaque picture are the pixels as they are: a copy.
     const bool copy =
         contiguous && tint == 0xFFFFFFFFu && uint32_t(col0) + uint32_t(n) <= tex->Width && tex->Opaque();
-    parts_.push_back(Part{tex, tint, x0, x1, y0, y1, row, row0, rowsFollow, col0, contiguous ? -1 : int32_t(at), copy,
-                          pixelrow::Row(pixelrow::Best(), tint)});
+    part = Part{tex, tint, x0, x1, y0, y1, row, row0, rowsFollow, col0, contiguous ? -1 : int32_t(at), copy,
+                pixelrow::Row(pixelrow::Best(), tint)};
+    return true;
 }
 
 void TSXScene::DrawRows(const Part& p, uint32_t* buffer, int bufW) const
 {
-    const int n = p.x1 - p.x0;
-    const uint32_t* texels = p.tex->Pixels().data();
-    const std::vector<TDGTexture::Span>& spans = p.tex->RowSpans();
-    for (int y = p.y0; y < p.y1; ++y) {
-        const int32_t ty = p.rowsFollow ? p.row0 + (y - p.y0) : p.row(y);
-        const uint32_t* srow = texels + size_t(ty) * p.tex->TexWidth;
-        uint32_t* drow = buffer + size_t(y) * bufW + p.x0;
-        if (p.cols >= 0) {
-            pixelrow::OverIndexed(drow, srow, cols_.data() + p.cols, n, p.tint);
-        } else if (p.copy && uint32_t(ty) < p.tex->Height) {
-            std::memcpy(drow, srow + p.col0, size_t(n) * 4);
-        } else {
-            // Fully transparent texels leave the frame as it is.
-            const int begin = std::max(int(spans[size_t(ty)].Begin) - p.col0, 0);
-            const int end = std::min(int(spans[size_t(ty)].End) - p.col0, n);
-            if (begin < end)
-                p.over(drow + begin, srow + p.col0 + begin, end - begin, p.tint);
+    const TDGTexture& tex = *p.tex;
+    const int n = p.x1 - p.x0, rows = p.y1 - p.y0;
+    const uint32_t* texels = tex.Pixels().data();
+    const auto texelRow = [&](int y) { return p.rowsFollow ? p.row0 + (y - p.y0) : p.row(y); };
+    const auto source = [&](int y) { return texels + size_t(texelRow(y)) * tex.TexWidth; };
+    const auto target = [&](int y) { return buffer + size_t(y) * bufW + p.x0; };
+    if (p.cols >= 0) {
+        for (int y = p.y0; y < p.y1; ++y)
+            pixelrow::OverIndexed(target(y), source(y), cols_.data() + p.cols, n, p.tint);
+        return;
+    }
+    if (p.copy) {
+        // The rows of a picture as wide as the frame lie end to end in both: one copy.
+        if (p.rowsFollow && n == bufW && tex.TexWidth == uint32_t(n) && uint32_t(p.row0 + rows) <= tex.Height) {
+            std::memcpy(target(p.y0), source(p.y0), size_t(rows) * size_t(n) * 4);
+            return;
         }
+        for (int y = p.y0; y < p.y1; ++y) {
+            if (uint32_t(texelRow(y)) < tex.Height)
+                std::memcpy(target(y), source(y) + p.col0, size_t(n) * 4);
+            else
+                p.over(target(y), source(y) + p.col0, n, p.tint);
+        }
+        return;
+    }
+    const std::vector<TDGTexture::Span>& spans = tex.RowSpans();
+    for (int y = p.y0; y < p.y1; ++y) {
+        // Fully transparent texels leave the frame as it is.
+        const TDGTexture::Span span = spans[size_t(texelRow(y))];
+        const int begin = std::max(int(span.Begin) - p.col0, 0), end = std::min(int(span.End) - p.col0, n);
+        if (begin >= end)
+            continue;
+        uint32_t* d = target(y) + begin;
+#if defined(__GNUC__) || defined(__clang__)
+        // Rows of the frame lie far apart: fetch the one after next while this one is drawn.
+        if (y + 2 < p.y1)
+            for (int b = 0; b < (end - begin) * 4; b += 64)
+                __builtin_prefetch(reinterpret_cast<const char*>(d + 2 * size_t(bufW)) + b, 1);
+#endif
+        p.over(d, source(y) + p.col0 + begin, end - begin, p.tint);
     }
 }

@@ -114,8 +114,18 @@ private:
         bool copy;          // its rows are copies of the texels
         pixelrow::RowFn over;
     };
-    void Prepare(const Quad& q, int bufW, int bufH, const QRect& clip);
+    // The part of quad i that lies in clip, if any: worked out again only when the quad, its
+    // texture or the rectangle differs from the last time.
+    void Prepare(size_t i, const Quad& q, const Signature& s, int bufW, int bufH, const QRect& clip);
+    bool Work(const Quad& q, int bufW, int bufH, const QRect& clip, Part& part);
     void DrawRows(const Part& p, uint32_t* buffer, int bufW) const;
+    struct Prepared {
+        Signature s;
+        QRect clip;
+        QSize buffer;
+        bool drawn;
+        Part part;
+    };
 
     TDGCarad& device_;
     std::vector<Quad> quads_;
@@ -124,5 +134,6 @@ private:
     QRegion composed_;
     bool cleared_ = false;
     std::vector<Part> parts_;
+    std::vector<Prepared> prepared_; // by quad, for the last rectangle composed
     std::vector<int32_t> cols_; // texel columns of the parts that are not drawn at their own size
 };
