@@ -70,7 +70,7 @@ void PlainTinted(uint32_t* d, Src s, int n, uint32_t tint)
 #define PIXELS 4
 #define TARGET
 namespace sse2 {
-inline __m128i Alpha() { return _mm_set1_epi32(int(0xFF000000u)); }
+inline __m128i Splat(uint32_t x) { return _mm_set1_epi32(int(x)); }
 inline bool AllZero(__m128i v) { return _mm_movemask_epi8(_mm_cmpeq_epi32(v, _mm_setzero_si128())) == 0xFFFF; }
 inline bool AllEqual(__m128i v, __m128i w) { return _mm_movemask_epi8(_mm_cmpeq_epi32(v, w)) == 0xFFFF; }
 // Element by element: a call to copy three pixels would cost more than the blending.
@@ -111,7 +111,7 @@ inline __m128i Over(__m128i src, __m128i dst)
     const __m128i zero = _mm_setzero_si128();
     const __m128i lo = OverWide(_mm_unpacklo_epi8(src, zero), _mm_unpacklo_epi8(dst, zero));
     const __m128i hi = OverWide(_mm_unpackhi_epi8(src, zero), _mm_unpackhi_epi8(dst, zero));
-    return _mm_or_si128(_mm_packus_epi16(lo, hi), Alpha());
+    return _mm_or_si128(_mm_packus_epi16(lo, hi), Splat(0xFF000000u));
 }
 using Tint = __m128i; // its channels in the 16-bit lanes of two pixels
 inline Tint MakeTint(uint32_t tint) { return _mm_unpacklo_epi8(_mm_set1_epi32(int(tint)), _mm_setzero_si128()); }
@@ -136,7 +136,7 @@ inline __m128i TintBy(__m128i t, Tint c)
 #define PIXELS 8
 #define TARGET __attribute__((target("avx2")))
 namespace avx2 {
-TARGET inline __m256i Alpha() { return _mm256_set1_epi32(int(0xFF000000u)); }
+TARGET inline __m256i Splat(uint32_t x) { return _mm256_set1_epi32(int(x)); }
 TARGET inline bool AllZero(__m256i v) { return _mm256_testz_si256(v, v); }
 TARGET inline bool AllEqual(__m256i v, __m256i w) { return _mm256_movemask_epi8(_mm256_cmpeq_epi32(v, w)) == -1; }
 TARGET inline __m256i FirstLanes(int k)
@@ -167,7 +167,7 @@ TARGET inline __m256i Over(__m256i src, __m256i dst)
         _mm256_maddubs_epi16(_mm256_unpacklo_epi8(a, ia), _mm256_unpacklo_epi8(s, d)), half);
     const __m256i hi = _mm256_add_epi16(
         _mm256_maddubs_epi16(_mm256_unpackhi_epi8(a, ia), _mm256_unpackhi_epi8(s, d)), half);
-    return _mm256_or_si256(_mm256_packus_epi16(Rounded(lo), Rounded(hi)), Alpha());
+    return _mm256_or_si256(_mm256_packus_epi16(Rounded(lo), Rounded(hi)), Splat(0xFF000000u));
 }
 
 // Weights of blue and red, of green and alpha, in the byte pairs they multiply; and what
@@ -232,24 +232,30 @@ const char* Name(Kernel k)
     }
 }
 
-RowFn Row(Kernel k, uint32_t tint)
+Brush Row(Kernel k, uint32_t tint, std::optional<uint32_t> oneColour)
 {
     const bool white = tint == 0xFFFFFFFFu;
+    // The colour times the tint, once; under an opaque tint each alpha stays its texel's.
+    uint32_t rgb = 0;
+    const bool coloured = oneColour && !white && (tint >> 24) == 0xFF;
+    if (coloured)
+        for (const int shift : {16, 8, 0})
+            rgb |= Div255((*oneColour >> shift & 0xFF) * (tint >> shift & 0xFF)) << shift;
     switch (k) {
 #ifdef POMU_X86_KERNELS
     case Kernel::Sse2:
         if (white)
-            return [](uint32_t* d, const uint32_t* s, int n, uint32_t) { sse2::Untinted(d, s, n); };
-        return sse2::Tinted;
+            return {[](uint32_t* d, const uint32_t* s, int n, uint32_t) { sse2::Untinted(d, s, n); }, tint};
+        return coloured ? Brush{sse2::Coloured, rgb} : Brush{sse2::Tinted, tint};
     case Kernel::Avx2:
         if (white)
-            return [](uint32_t* d, const uint32_t* s, int n, uint32_t) { avx2::Untinted(d, s, n); };
-        return avx2::Tinted;
+            return {[](uint32_t* d, const uint32_t* s, int n, uint32_t) { avx2::Untinted(d, s, n); }, tint};
+        return coloured ? Brush{avx2::Coloured, rgb} : Brush{avx2::Tinted, tint};
 #endif
     default:
         if (white)
-            return [](uint32_t* d, const uint32_t* s, int n, uint32_t) { PlainUntinted(d, Contiguous{s}, n); };
-        return [](uint32_t* d, const uint32_t* s, int n, uint32_t tint) { PlainTinted(d, Contiguous{s}, n, tint); };
+            return {[](uint32_t* d, const uint32_t* s, int n, uint32_t) { PlainUntinted(d, Contiguous{s}, n); }, tint};
+        return {[](uint32_t* d, const uint32_t* s, int n, uint32_t t) { PlainTinted(d, Contiguous{s}, n, t); }, tint};
     }
 }
 

@@ -12,6 +12,7 @@
 // The vector versions work in 16-bit lanes, where t = x·y + 128 < 65536 and
 // (t + (t >> 8)) >> 8 equals (t · 257) >> 16: one multiply.
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace pixelrow {
@@ -25,9 +26,16 @@ Kernel Best();
 const char* Name(Kernel k);
 
 // d[i] := texel s[i] times tint, over d[i], for 0 ≤ i < n; the tint's alpha is not 0.
-using RowFn = void (*)(uint32_t* d, const uint32_t* s, int n, uint32_t tint);
-// The version k of the rule for rows under this tint (one of Available()).
-RowFn Row(Kernel k, uint32_t tint);
+using RowFn = void (*)(uint32_t* d, const uint32_t* s, int n, uint32_t arg);
+// A version of the rule for rows under one tint: fn(d, s, n, arg).
+struct Brush {
+    RowFn fn;
+    uint32_t arg;
+    void operator()(uint32_t* d, const uint32_t* s, int n) const { fn(d, s, n, arg); }
+};
+// Version k for rows under this tint. When every texel that is not fully transparent has the
+// colour oneColour (as texts have) and the tint is opaque, the colour is multiplied once.
+Brush Row(Kernel k, uint32_t tint, std::optional<uint32_t> oneColour = std::nullopt);
 // The plain rule with pixel i taking texel s[cols[i]].
 void OverIndexed(uint32_t* d, const uint32_t* s, const int32_t* cols, int n, uint32_t tint);
 

@@ -185,7 +185,7 @@ bool TSXScene::Work(const Quad& q, int bufW, int bufH, const QRect& clip, Part& 
     const bool copy =
         contiguous && tint == 0xFFFFFFFFu && uint32_t(col0) + uint32_t(n) <= tex->Width && tex->Opaque();
     part = Part{tex, tint, x0, x1, y0, y1, row, row0, rowsFollow, col0, contiguous ? -1 : int32_t(at), copy,
-                pixelrow::Row(pixelrow::Best(), tint)};
+                pixelrow::Row(pixelrow::Best(), tint, contiguous ? tex->OneColour() : std::nullopt)};
     return true;
 }
 
@@ -212,7 +212,7 @@ void TSXScene::DrawRows(const Part& p, uint32_t* buffer, int bufW) const
             if (uint32_t(texelRow(y)) < tex.Height)
                 std::memcpy(target(y), source(y) + p.col0, size_t(n) * 4);
             else
-                p.over(target(y), source(y) + p.col0, n, p.tint);
+                p.over(target(y), source(y) + p.col0, n);
         }
         return;
     }
@@ -230,6 +230,6 @@ void TSXScene::DrawRows(const Part& p, uint32_t* buffer, int bufW) const
             for (int b = 0; b < (end - begin) * 4; b += 64)
                 __builtin_prefetch(reinterpret_cast<const char*>(d + 2 * size_t(bufW)) + b, 1);
 #endif
-        p.over(d, source(y) + p.col0 + begin, end - begin, p.tint);
+        p.over(d, source(y) + p.col0 + begin, end - begin);
     }
 }

@@ -112,7 +112,7 @@ private:
         int32_t col0;       // the texel column of pixel column x0
         int32_t cols;       // where in cols_ its texel columns are, or −1: they follow col0
         bool copy;          // its rows are copies of the texels
-        pixelrow::RowFn over;
+        pixelrow::Brush over;
     };
     // The part of quad i that lies in clip, if any: worked out again only when the quad, its
     // texture or the rectangle differs from the last time.

@@ -144,21 +144,42 @@ bool TDGTexture::Opaque() const
     return opaque_;
 }
 
+void TDGTexture::Scan() const
+{
+    if (scanned_ == generation_)
+        return;
+    const uint32_t rows = pixels_.size() >= size_t(TexWidth) * TexHeight ? TexHeight : 0;
+    spans_.assign(rows, Span{0, 0});
+    bool one = true;
+    uint32_t colour = 0, seen = 0;
+    for (uint32_t y = 0; y < rows; ++y) {
+        const uint32_t* row = pixels_.data() + size_t(y) * TexWidth;
+        uint32_t begin = 0, end = TexWidth;
+        while (begin < end && (row[begin] >> 24) == 0)
+            ++begin;
+        while (end > begin && (row[end - 1] >> 24) == 0)
+            --end;
+        spans_[y] = Span{begin, end};
+        for (uint32_t x = begin; x < end && one; ++x) {
+            if ((row[x] >> 24) == 0)
+                continue;
+            if (seen++ == 0)
+                colour = row[x] & 0x00FFFFFFu;
+            one = (row[x] & 0x00FFFFFFu) == colour;
+        }
+    }
+    oneColour_ = one ? std::optional<uint32_t>(colour) : std::nullopt;
+    scanned_ = generation_;
+}
+
 const std::vector<TDGTexture::Span>& TDGTexture::RowSpans() const
 {
-    if (spansChecked_ != generation_) {
-        const uint32_t rows = pixels_.size() >= size_t(TexWidth) * TexHeight ? TexHeight : 0;
-        spans_.assign(rows, Span{0, 0});
-        for (uint32_t y = 0; y < rows; ++y) {
-            const uint32_t* row = pixels_.data() + size_t(y) * TexWidth;
-            uint32_t begin = 0, end = TexWidth;
-            while (begin < end && (row[begin] >> 24) == 0)
-                ++begin;
-            while (end > begin && (row[end - 1] >> 24) == 0)
-                --end;
-            spans_[y] = Span{begin, end};
-        }
-        spansChecked_ = generation_;
-    }
+    Scan();
     return spans_;
+}
+
+std::optional<uint32_t> TDGTexture::OneColour() const
+{
+    Scan();
+    return oneColour_;
 }

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 
 namespace {
 
@@ -293,6 +294,44 @@ TEST(Texture, ColorKeyingAndRekeying)
     t.SetColorKey(Rect(4, 0, 99, 1), 0x00000100u);
     EXPECT_EQ(t.Pixel(4, 0), 0x00000100u);
     EXPECT_EQ(t.Pixel(0, 0), 0xFF000000u);
+}
+
+TEST(Texture, SpansAndOneColourFollowTheTexels)
+{
+    struct Case {
+        const char* what;
+        std::vector<uint32_t> row; // the texture's only row
+        uint32_t begin, end;
+        std::optional<uint32_t> colour;
+    };
+    const Case cases[] = {
+        {"white text", {0x00FFFFFFu, 0x80FFFFFFu, 0xFFFFFFFFu, 0x00FFFFFFu}, 1, 3, 0x00FFFFFFu},
+        {"a hidden texel of another colour", {0x00123456u, 0x10FFFFFFu, 0x00FF0000u, 0x20FFFFFFu}, 1, 4, 0x00FFFFFFu},
+        {"blue differs by one", {0xFFFFFFFFu, 0x01FFFFFEu}, 0, 2, std::nullopt},
+        {"red differs", {0xFF00FFFFu, 0xFFFFFFFFu}, 0, 2, std::nullopt},
+        {"all transparent", {0x00FFFFFFu, 0x00000000u}, 0, 0, 0u},
+        {"one texel", {0x00000000u, 0x00000000u, 0x01ABCDEFu}, 2, 3, 0x00ABCDEFu},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TDGTexture t = Solid(uint32_t(c.row.size()), 1, 0);
+        std::copy(c.row.begin(), c.row.end(), t.Pixels().begin());
+        ASSERT_EQ(t.RowSpans().size(), 1u);
+        const auto [begin, end] = t.RowSpans()[0];
+        if (c.begin < c.end) {
+            EXPECT_EQ(begin, c.begin);
+            EXPECT_EQ(end, c.end);
+        } else {
+            EXPECT_EQ(begin, end);
+        }
+        if (c.begin < c.end) {
+            EXPECT_EQ(t.OneColour(), c.colour);
+        }
+        // Written again, the texture is looked at again: a texel of yet another colour shows.
+        t.Pixels()[0] = 0xFF000001u;
+        EXPECT_EQ(t.RowSpans()[0].Begin, 0u);
+        EXPECT_EQ(t.OneColour(), c.begin < c.end ? std::nullopt : std::optional<uint32_t>(1u));
+    }
 }
 
 // A BMP file with the given rows (top row first), in 24 or 32 bits, stored bottom-up unless

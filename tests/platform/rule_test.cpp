@@ -53,17 +53,27 @@ TEST(PixelRows, EveryVersionFollowsTheRule)
             for (int i = 0; i < 4; ++i)
                 tints.push_back(rng() | 0x01000000u);
             for (const uint32_t tint : tints) {
-                SCOPED_TRACE(testing::Message() << n << " pixels, tint " << std::hex << tint);
-                // Exactly n texels, so that a read past them is a read past the allocation.
-                std::vector<uint32_t> texels(static_cast<size_t>(n)), frame(static_cast<size_t>(n) + 16), want;
-                FillRuns(rng, texels.data(), texels.size());
-                for (uint32_t& p : frame)
-                    p = rng() | 0xFF000000u;
-                want = frame;
-                for (int i = 0; i < n; ++i)
-                    want[size_t(8 + i)] = Over(texels[size_t(i)], tint, frame[size_t(8 + i)]);
-                pixelrow::Row(k, tint)(frame.data() + 8, texels.data(), n, tint);
-                ASSERT_EQ(frame, want);
+                // Texels of any colours, and texels of one colour (texts are white) told as such.
+                for (const bool oneColour : {false, true}) {
+                    SCOPED_TRACE(testing::Message() << n << " pixels, tint " << std::hex << tint
+                                                    << (oneColour ? ", one colour" : ""));
+                    // Exactly n texels, so that a read past them is a read past the allocation.
+                    std::vector<uint32_t> texels(static_cast<size_t>(n)), frame(static_cast<size_t>(n) + 16), want;
+                    FillRuns(rng, texels.data(), texels.size());
+                    const uint32_t colour = rng() % 2 ? 0x00FFFFFFu : rng() & 0x00FFFFFFu;
+                    if (oneColour)
+                        for (uint32_t& t : texels)
+                            t = (t & 0xFF000000u) | colour;
+                    for (uint32_t& p : frame)
+                        p = rng() | 0xFF000000u;
+                    want = frame;
+                    for (int i = 0; i < n; ++i)
+                        want[size_t(8 + i)] = Over(texels[size_t(i)], tint, frame[size_t(8 + i)]);
+                    const pixelrow::Brush row =
+                        oneColour ? pixelrow::Row(k, tint, colour) : pixelrow::Row(k, tint);
+                    row(frame.data() + 8, texels.data(), n);
+                    ASSERT_EQ(frame, want);
+                }
             }
         }
     }
@@ -108,11 +118,12 @@ protected:
         }
     }
 
-    // Opaque pictures, pictures with transparent margins and empty rows, and text-like ones.
+    // Opaque pictures, pictures with transparent margins and empty rows, text-like ones, and
+    // ones of one colour but for a single texel.
     void Repaint(TDGTexture& t)
     {
         std::vector<uint32_t>& px = t.Pixels();
-        const uint32_t kind = rng() % 3;
+        const uint32_t kind = rng() % 4;
         for (uint32_t y = 0; y < t.Height; ++y) {
             uint32_t* row = px.data() + size_t(y) * t.TexWidth;
             if (kind == 0) {
@@ -123,12 +134,14 @@ protected:
             FillRuns(rng, row, t.Width);
             const uint32_t margin = rng() % (t.Width + 1), right = rng() % (t.Width + 1);
             for (uint32_t x = 0; x < t.Width; ++x) {
-                if (kind == 2)
+                if (kind >= 2)
                     row[x] |= 0x00FFFFFFu;
                 if (x < margin || x >= t.Width - std::min(right, t.Width) || rng() % 8 == 0)
                     row[x] &= 0x00FFFFFFu;
             }
         }
+        if (kind == 3)
+            px[rng() % px.size()] = 0xFFFFFFFFu ^ (1u << (rng() % 24));
     }
 
     void Draw(const TDGTexture& t, int x, int y, uint32_t tint)
