@@ -217,19 +217,17 @@ void TSXScene::DrawRows(const Part& p, uint32_t* buffer, int bufW) const
         return;
     }
     const std::vector<TDGTexture::Span>& spans = tex.RowSpans();
+    const bool untinted = p.tint == 0xFFFFFFFFu;
     for (int y = p.y0; y < p.y1; ++y) {
-        // Fully transparent texels leave the frame as it is.
+        // Fully transparent texels leave the frame as it is; fully opaque ones untinted are copied.
         const TDGTexture::Span span = spans[size_t(texelRow(y))];
         const int begin = std::max(int(span.Begin) - p.col0, 0), end = std::min(int(span.End) - p.col0, n);
         if (begin >= end)
             continue;
-        uint32_t* d = target(y) + begin;
-#if defined(__GNUC__) || defined(__clang__)
-        // Rows of the frame lie far apart: fetch the one after next while this one is drawn.
-        if (y + 2 < p.y1)
-            for (int b = 0; b < (end - begin) * 4; b += 64)
-                __builtin_prefetch(reinterpret_cast<const char*>(d + 2 * size_t(bufW)) + b, 1);
-#endif
-        p.over(d, source(y) + p.col0 + begin, end - begin);
+        const uint32_t* s = source(y) + p.col0 + begin;
+        if (untinted && span.Opaque)
+            std::memcpy(target(y) + begin, s, size_t(end - begin) * 4);
+        else
+            p.over(target(y) + begin, s, end - begin);
     }
 }

@@ -149,7 +149,7 @@ void TDGTexture::Scan() const
     if (scanned_ == generation_)
         return;
     const uint32_t rows = pixels_.size() >= size_t(TexWidth) * TexHeight ? TexHeight : 0;
-    spans_.assign(rows, Span{0, 0});
+    spans_.assign(rows, Span{0, 0, false});
     bool one = true;
     uint32_t colour = 0, seen = 0;
     for (uint32_t y = 0; y < rows; ++y) {
@@ -159,14 +159,17 @@ void TDGTexture::Scan() const
             ++begin;
         while (end > begin && (row[end - 1] >> 24) == 0)
             --end;
-        spans_[y] = Span{begin, end};
-        for (uint32_t x = begin; x < end && one; ++x) {
-            if ((row[x] >> 24) == 0)
+        bool opaque = true;
+        for (uint32_t x = begin; x < end; ++x) {
+            const uint32_t a = row[x] >> 24;
+            opaque = opaque && a == 0xFF;
+            if (a == 0)
                 continue;
             if (seen++ == 0)
                 colour = row[x] & 0x00FFFFFFu;
-            one = (row[x] & 0x00FFFFFFu) == colour;
+            one = one && (row[x] & 0x00FFFFFFu) == colour;
         }
+        spans_[y] = Span{begin, end, opaque};
     }
     oneColour_ = one ? std::optional<uint32_t>(colour) : std::nullopt;
     scanned_ = generation_;

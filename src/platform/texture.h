@@ -51,9 +51,11 @@ public:
     // Every pixel of the picture fully opaque.
     bool Opaque() const;
     // For each surface row, the columns [Begin, End) outside which every texel is fully
-    // transparent (Begin = End when all are): what a drawing may skip.
+    // transparent (Begin = End when all are): what a drawing may skip; and whether every
+    // texel between is fully opaque.
     struct Span {
         uint32_t Begin, End;
+        bool Opaque;
     };
     const std::vector<Span>& RowSpans() const;
     // The colour (red, green, blue) of every texel that is not fully transparent, when they

@@ -302,25 +302,31 @@ TEST(Texture, SpansAndOneColourFollowTheTexels)
         const char* what;
         std::vector<uint32_t> row; // the texture's only row
         uint32_t begin, end;
+        bool opaque;
         std::optional<uint32_t> colour;
     };
     const Case cases[] = {
-        {"white text", {0x00FFFFFFu, 0x80FFFFFFu, 0xFFFFFFFFu, 0x00FFFFFFu}, 1, 3, 0x00FFFFFFu},
-        {"a hidden texel of another colour", {0x00123456u, 0x10FFFFFFu, 0x00FF0000u, 0x20FFFFFFu}, 1, 4, 0x00FFFFFFu},
-        {"blue differs by one", {0xFFFFFFFFu, 0x01FFFFFEu}, 0, 2, std::nullopt},
-        {"red differs", {0xFF00FFFFu, 0xFFFFFFFFu}, 0, 2, std::nullopt},
-        {"all transparent", {0x00FFFFFFu, 0x00000000u}, 0, 0, 0u},
-        {"one texel", {0x00000000u, 0x00000000u, 0x01ABCDEFu}, 2, 3, 0x00ABCDEFu},
+        {"white text", {0x00FFFFFFu, 0x80FFFFFFu, 0xFFFFFFFFu, 0x00FFFFFFu}, 1, 3, false, 0x00FFFFFFu},
+        {"a hidden texel of another colour", {0x00123456u, 0x10FFFFFFu, 0x00FF0000u, 0x20FFFFFFu}, 1, 4, false,
+         0x00FFFFFFu},
+        {"blue differs by one", {0xFFFFFFFFu, 0x01FFFFFEu}, 0, 2, false, std::nullopt},
+        {"red differs", {0xFF00FFFFu, 0xFFFFFFFFu}, 0, 2, true, std::nullopt},
+        {"a keyed picture", {0x00000000u, 0xFF102030u, 0xFF102030u, 0xFF405060u, 0x00000000u}, 1, 4, true,
+         std::nullopt},
+        {"opaque but for one", {0xFF102030u, 0xFE102030u, 0xFF102030u}, 0, 3, false, 0x00102030u},
+        {"all transparent", {0x00FFFFFFu, 0x00000000u}, 0, 0, false, 0u},
+        {"one texel", {0x00000000u, 0x00000000u, 0x01ABCDEFu}, 2, 3, false, 0x00ABCDEFu},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         TDGTexture t = Solid(uint32_t(c.row.size()), 1, 0);
         std::copy(c.row.begin(), c.row.end(), t.Pixels().begin());
         ASSERT_EQ(t.RowSpans().size(), 1u);
-        const auto [begin, end] = t.RowSpans()[0];
+        const auto [begin, end, opaque] = t.RowSpans()[0];
         if (c.begin < c.end) {
             EXPECT_EQ(begin, c.begin);
             EXPECT_EQ(end, c.end);
+            EXPECT_EQ(opaque, c.opaque);
         } else {
             EXPECT_EQ(begin, end);
         }

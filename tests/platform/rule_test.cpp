@@ -118,12 +118,12 @@ protected:
         }
     }
 
-    // Opaque pictures, pictures with transparent margins and empty rows, text-like ones, and
-    // ones of one colour but for a single texel.
+    // Opaque pictures, pictures with transparent margins and empty rows, text-like ones, ones
+    // of one colour but for a single texel, and keyed ones: opaque between transparent margins.
     void Repaint(TDGTexture& t)
     {
         std::vector<uint32_t>& px = t.Pixels();
-        const uint32_t kind = rng() % 4;
+        const uint32_t kind = rng() % 5;
         for (uint32_t y = 0; y < t.Height; ++y) {
             uint32_t* row = px.data() + size_t(y) * t.TexWidth;
             if (kind == 0) {
@@ -132,11 +132,14 @@ protected:
                 continue;
             }
             FillRuns(rng, row, t.Width);
+            if (kind == 4)
+                for (uint32_t x = 0; x < t.Width; ++x)
+                    row[x] |= 0xFF000000u;
             const uint32_t margin = rng() % (t.Width + 1), right = rng() % (t.Width + 1);
             for (uint32_t x = 0; x < t.Width; ++x) {
                 if (kind >= 2)
                     row[x] |= 0x00FFFFFFu;
-                if (x < margin || x >= t.Width - std::min(right, t.Width) || rng() % 8 == 0)
+                if (x < margin || x >= t.Width - std::min(right, t.Width) || (kind != 4 && rng() % 8 == 0))
                     row[x] &= 0x00FFFFFFu;
             }
         }
