@@ -311,8 +311,9 @@ void BM_FrameSDL2Software(benchmark::State& state)
 }
 BENCHMARK(BM_FrameSDL2Software)->Unit(benchmark::kMicrosecond);
 
-// The three in turn, frame after frame, so that a busy machine slows them alike: the
-// counters give each one's time per frame and ours over theirs (below 1: we are faster).
+// The three in turn, frame after frame, so that a busy machine slows them alike; each
+// follows each of the others as often, as each finds the caches as the one before left them.
+// The counters give each one's time per frame and ours over theirs (below 1: we are faster).
 void BM_FrameRatios(benchmark::State& state)
 {
     static const Frame frame;
@@ -330,10 +331,16 @@ void BM_FrameRatios(benchmark::State& state)
         draw();
         total += Clock::now() - start;
     };
+    int first = 0;
     for (auto _ : state) {
-        timed(t[0], [&] { ours.Draw(); });
-        timed(t[1], [&] { painter.Draw(); });
-        timed(t[2], [&] { sdl.Draw(); });
+        for (int k = 0; k < 3; ++k) {
+            switch (const int i = (first + k) % 3) {
+            case 0: timed(t[i], [&] { ours.Draw(); }); break;
+            case 1: timed(t[i], [&] { painter.Draw(); }); break;
+            default: timed(t[i], [&] { sdl.Draw(); }); break;
+            }
+        }
+        first = (first + 1) % 3;
     }
     const double n = double(state.iterations());
     auto us = [n](Clock::duration d) { return std::chrono::duration<double, std::micro>(d).count() / n; };
