@@ -31,7 +31,7 @@ public:
     uint32_t* BackBufferToOverwrite(const QRegion& overwritten);
     // Every pixel of the back buffer becomes color (opaque); marks it all changed.
     void Fill(uint32_t color);
-    // The frame as last presented.
+    // The image shown: after a Present, the frame presented.
     const QImage& FrontImage() const { return frame_; }
     int PresentCount() const { return presents_; }
 

@@ -84,17 +84,13 @@ private:
         bool Consecutive(int p0, int n, int32_t& first) const
         {
             first = (*this)(p0);
-            // k is monotonic in p: when both ends lie inside the surface, every k between does.
+            // k is monotonic in p: when both ends lie inside the surface, so does every k
+            // between, and none needs holding inside.
             const double a = At(p0), b = At(p0 + n - 1);
-            if (!(a >= 0 && b >= 0 && a < size && b < size)) {
-                bool consecutive = true;
-                for (int i = 0; i < n; ++i)
-                    consecutive &= (*this)(p0 + i) == first + i;
-                return consecutive;
-            }
+            const bool inside = a >= 0 && b >= 0 && a < size && b < size;
             bool consecutive = true;
             for (int i = 0; i < n; ++i)
-                consecutive &= int32_t(At(p0 + i)) == first + i;
+                consecutive &= (inside ? int32_t(At(p0 + i)) : (*this)(p0 + i)) == first + i;
             return consecutive;
         }
 

@@ -78,6 +78,17 @@ TEST_F(Compositing, ClearFillsTheWholeFrameOpaque)
             ASSERT_EQ(At(x, y), 0xFFFF0000u);
 }
 
+TEST_F(Compositing, AClearPresentedUndrawnShowsItsColour)
+{
+    device.Present();
+    scene.Clear(0xFF00FF00u);
+    device.Present();
+    EXPECT_EQ(device.PresentedRegion(), QRegion(0, 0, W, H));
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x)
+            ASSERT_EQ(reinterpret_cast<const uint32_t*>(device.FrontImage().constScanLine(y))[x], 0xFF00FF00u);
+}
+
 // Texels over the background, by the compositor's rounding: x·y/255 rounded half up.
 TEST_F(Compositing, TintAndBlending)
 {
