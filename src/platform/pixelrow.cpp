@@ -236,7 +236,7 @@ Brush Row(Kernel k, uint32_t tint, std::optional<uint32_t> oneColour)
 {
     const bool white = tint == 0xFFFFFFFFu;
     // The colour times the tint, once; under an opaque tint each alpha stays its texel's.
-    uint32_t rgb = 0;
+    [[maybe_unused]] uint32_t rgb = 0;
     const bool coloured = oneColour && !white && (tint >> 24) == 0xFF;
     if (coloured)
         for (const int shift : {16, 8, 0})
