@@ -124,7 +124,8 @@ void Queue(TSXScene& scene, const Sprite& s)
     scene.AddQuad(float(s.x), float(s.y), corners, s.tex);
 }
 
-// The whole frame composed: the clear makes the compositor keep nothing of the last one.
+// The whole frame composed: the clear makes the compositor keep nothing of the last one (and
+// costs nothing itself, the background covering it).
 struct Ours {
     const Frame& frame;
     TDGCarad device;
@@ -139,18 +140,24 @@ struct Ours {
         device.Present();
         benchmark::DoNotOptimize(device.FrontImage().constBits());
     }
+    const char* Failure() const { return nullptr; }
 };
 
-void BM_Frame(benchmark::State& state)
+// One renderer alone, frame after frame.
+template <class Renderer>
+void Alone(benchmark::State& state)
 {
     static const Frame frame;
-    Ours ours(frame);
+    Renderer renderer(frame);
+    if (const char* failure = renderer.Failure()) {
+        state.SkipWithError(failure);
+        return;
+    }
     for (auto _ : state)
-        ours.Draw();
+        renderer.Draw();
     state.counters["quads"] = double(frame.sprites.size());
 }
-BENCHMARK(BM_Frame)->Unit(benchmark::kMicrosecond);
-
+BENCHMARK(Alone<Ours>)->Name("BM_Frame")->Unit(benchmark::kMicrosecond);
 
 // A frame in which only the jumper has moved, as most of the game's are: composed again
 // only where it changed.
@@ -235,6 +242,7 @@ struct Painter {
         p.end();
         benchmark::DoNotOptimize(target.constBits());
     }
+    const char* Failure() const { return nullptr; }
 };
 
 // SDL2's software renderer onto an ARGB8888 surface: colour and alpha modulation, blending.
@@ -276,7 +284,7 @@ struct SoftwareRenderer {
             SDL_DestroyRenderer(renderer);
         SDL_FreeSurface(target);
     }
-    bool Ready() const { return renderer != nullptr; }
+    const char* Failure() const { return renderer ? nullptr : SDL_GetError(); }
     void Draw()
     {
         for (const Item& i : items) {
@@ -289,27 +297,8 @@ struct SoftwareRenderer {
     }
 };
 
-void BM_FrameQPainter(benchmark::State& state)
-{
-    static const Frame frame;
-    Painter painter(frame);
-    for (auto _ : state)
-        painter.Draw();
-}
-BENCHMARK(BM_FrameQPainter)->Unit(benchmark::kMicrosecond);
-
-void BM_FrameSDL2Software(benchmark::State& state)
-{
-    static const Frame frame;
-    SoftwareRenderer sdl(frame);
-    if (!sdl.Ready()) {
-        state.SkipWithError(SDL_GetError());
-        return;
-    }
-    for (auto _ : state)
-        sdl.Draw();
-}
-BENCHMARK(BM_FrameSDL2Software)->Unit(benchmark::kMicrosecond);
+BENCHMARK(Alone<Painter>)->Name("BM_FrameQPainter")->Unit(benchmark::kMicrosecond);
+BENCHMARK(Alone<SoftwareRenderer>)->Name("BM_FrameSDL2Software")->Unit(benchmark::kMicrosecond);
 
 // The three in turn, frame after frame, so that a busy machine slows them alike; each
 // follows each of the others as often, as each finds the caches as the one before left them.
@@ -320,8 +309,8 @@ void BM_FrameRatios(benchmark::State& state)
     Ours ours(frame);
     Painter painter(frame);
     SoftwareRenderer sdl(frame);
-    if (!sdl.Ready()) {
-        state.SkipWithError(SDL_GetError());
+    if (const char* failure = sdl.Failure()) {
+        state.SkipWithError(failure);
         return;
     }
     using Clock = std::chrono::steady_clock;
