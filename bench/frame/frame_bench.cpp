@@ -1,5 +1,7 @@
 // A typical game frame at 560 × 432: the background, about forty tile-sized pictures, texts,
-// the gauge captions and a translucent banner, composed and presented.
+// the gauge captions and a translucent banner, composed and presented; and the same sprites
+// drawn by Qt's QPainter and by SDL2's software renderer, for a speed that means something
+// on any machine: ours over theirs, measured side by side.
 #include "device.h"
 #include "scene.h"
 #include "textwriter.h"
@@ -8,9 +10,13 @@
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
+#include <SDL.h>
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -118,13 +124,15 @@ void Queue(TSXScene& scene, const Sprite& s)
     scene.AddQuad(float(s.x), float(s.y), corners, s.tex);
 }
 
-void BM_Frame(benchmark::State& state)
-{
-    static const Frame frame;
+// The whole frame composed: the clear makes the compositor keep nothing of the last one (and
+// costs nothing itself, the background covering it).
+struct Ours {
+    const Frame& frame;
     TDGCarad device;
-    device.SetWindowMode(CW, CH);
-    TSXScene scene(device);
-    for (auto _ : state) {
+    TSXScene scene{device};
+    explicit Ours(const Frame& f) : frame(f) { device.SetWindowMode(CW, CH); }
+    void Draw()
+    {
         scene.Clear(0xFFFFFFFFu);
         for (const Sprite& s : frame.sprites)
             Queue(scene, s);
@@ -132,9 +140,24 @@ void BM_Frame(benchmark::State& state)
         device.Present();
         benchmark::DoNotOptimize(device.FrontImage().constBits());
     }
+    const char* Failure() const { return nullptr; }
+};
+
+// One renderer alone, frame after frame.
+template <class Renderer>
+void Alone(benchmark::State& state)
+{
+    static const Frame frame;
+    Renderer renderer(frame);
+    if (const char* failure = renderer.Failure()) {
+        state.SkipWithError(failure);
+        return;
+    }
+    for (auto _ : state)
+        renderer.Draw();
     state.counters["quads"] = double(frame.sprites.size());
 }
-BENCHMARK(BM_Frame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(Alone<Ours>)->Name("BM_Frame")->Unit(benchmark::kMicrosecond);
 
 // A frame in which only the jumper has moved, as most of the game's are: composed again
 // only where it changed.
@@ -171,6 +194,152 @@ void BM_ClearAndPresent(benchmark::State& state)
     }
 }
 BENCHMARK(BM_ClearAndPresent)->Unit(benchmark::kMicrosecond);
+
+// QPainter has no tint: each sprite's picture is tinted once beforehand, as a Qt program
+// would keep a tinted copy, and the tint's alpha is the painter's opacity. Pictures are
+// premultiplied, the opaque ones plain RGB32, the formats Qt draws fastest. So QPainter
+// does less per frame than we do: no colour multiply.
+struct Painter {
+    struct Item {
+        QImage image;
+        int x, y;
+        double opacity;
+    };
+    std::vector<Item> items;
+    QImage target{CW, CH, QImage::Format_RGB32};
+
+    explicit Painter(const Frame& frame)
+    {
+        std::map<std::pair<const TDGTexture*, uint32_t>, QImage> tinted;
+        for (const Sprite& s : frame.sprites) {
+            QImage& image = tinted[{s.tex, s.tint}];
+            if (image.isNull())
+                image = Tinted(*s.tex, s.tint);
+            items.push_back({image, s.x, s.y, double(s.tint >> 24) / 255.0});
+        }
+        target.fill(Qt::white);
+    }
+    static QImage Tinted(const TDGTexture& t, uint32_t tint)
+    {
+        QImage image(int(t.Width), int(t.Height), QImage::Format_ARGB32);
+        const uint32_t cr = tint >> 16 & 0xFF, cg = tint >> 8 & 0xFF, cb = tint & 0xFF;
+        for (uint32_t y = 0; y < t.Height; ++y) {
+            auto* row = reinterpret_cast<uint32_t*>(image.scanLine(int(y)));
+            for (uint32_t x = 0; x < t.Width; ++x) {
+                const uint32_t p = t.Pixel(x, y);
+                row[x] = ARGB(p >> 24, (p >> 16 & 0xFF) * cr / 255, (p >> 8 & 0xFF) * cg / 255, (p & 0xFF) * cb / 255);
+            }
+        }
+        return image.convertToFormat(t.Opaque() ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
+    }
+    void Draw()
+    {
+        QPainter p(&target);
+        for (const Item& i : items) {
+            p.setOpacity(i.opacity);
+            p.drawImage(i.x, i.y, i.image);
+        }
+        p.end();
+        benchmark::DoNotOptimize(target.constBits());
+    }
+    const char* Failure() const { return nullptr; }
+};
+
+// SDL2's software renderer onto an ARGB8888 surface: colour and alpha modulation, blending.
+struct SoftwareRenderer {
+    struct Item {
+        SDL_Texture* texture;
+        SDL_Rect to;
+        uint32_t tint;
+    };
+    SDL_Surface* target = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    std::map<const TDGTexture*, SDL_Texture*> textures;
+    std::vector<Item> items;
+
+    explicit SoftwareRenderer(const Frame& frame)
+    {
+        target = SDL_CreateRGBSurfaceWithFormat(0, CW, CH, 32, SDL_PIXELFORMAT_ARGB8888);
+        renderer = target ? SDL_CreateSoftwareRenderer(target) : nullptr;
+        if (!renderer)
+            return;
+        for (const Sprite& s : frame.sprites) {
+            SDL_Texture*& texture = textures[s.tex];
+            if (!texture) {
+                SDL_Surface* picture = SDL_CreateRGBSurfaceWithFormatFrom(
+                    const_cast<uint32_t*>(s.tex->Pixels().data()), int(s.tex->Width), int(s.tex->Height), 32,
+                    int(s.tex->TexWidth * 4), SDL_PIXELFORMAT_ARGB8888);
+                texture = SDL_CreateTextureFromSurface(renderer, picture);
+                SDL_FreeSurface(picture);
+                SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+            }
+            items.push_back({texture, {s.x, s.y, int(s.tex->Width), int(s.tex->Height)}, s.tint});
+        }
+    }
+    ~SoftwareRenderer()
+    {
+        for (auto& [tex, texture] : textures)
+            SDL_DestroyTexture(texture);
+        if (renderer)
+            SDL_DestroyRenderer(renderer);
+        SDL_FreeSurface(target);
+    }
+    const char* Failure() const { return renderer ? nullptr : SDL_GetError(); }
+    void Draw()
+    {
+        for (const Item& i : items) {
+            SDL_SetTextureColorMod(i.texture, Uint8(i.tint >> 16), Uint8(i.tint >> 8), Uint8(i.tint));
+            SDL_SetTextureAlphaMod(i.texture, Uint8(i.tint >> 24));
+            SDL_RenderCopy(renderer, i.texture, nullptr, &i.to);
+        }
+        SDL_RenderFlush(renderer);
+        benchmark::DoNotOptimize(target->pixels);
+    }
+};
+
+BENCHMARK(Alone<Painter>)->Name("BM_FrameQPainter")->Unit(benchmark::kMicrosecond);
+BENCHMARK(Alone<SoftwareRenderer>)->Name("BM_FrameSDL2Software")->Unit(benchmark::kMicrosecond);
+
+// The three in turn, frame after frame, so that a busy machine slows them alike; each
+// follows each of the others as often, as each finds the caches as the one before left them.
+// The counters give each one's time per frame and ours over theirs (below 1: we are faster).
+void BM_FrameRatios(benchmark::State& state)
+{
+    static const Frame frame;
+    Ours ours(frame);
+    Painter painter(frame);
+    SoftwareRenderer sdl(frame);
+    if (const char* failure = sdl.Failure()) {
+        state.SkipWithError(failure);
+        return;
+    }
+    using Clock = std::chrono::steady_clock;
+    Clock::duration t[3] = {};
+    auto timed = [](Clock::duration& total, auto&& draw) {
+        const auto start = Clock::now();
+        draw();
+        total += Clock::now() - start;
+    };
+    int first = 0;
+    for (auto _ : state) {
+        for (int k = 0; k < 3; ++k) {
+            switch (const int i = (first + k) % 3) {
+            case 0: timed(t[i], [&] { ours.Draw(); }); break;
+            case 1: timed(t[i], [&] { painter.Draw(); }); break;
+            default: timed(t[i], [&] { sdl.Draw(); }); break;
+            }
+        }
+        first = (first + 1) % 3;
+    }
+    const double n = double(state.iterations());
+    auto us = [n](Clock::duration d) { return std::chrono::duration<double, std::micro>(d).count() / n; };
+    state.counters["ours_us"] = us(t[0]);
+    state.counters["qpainter_us"] = us(t[1]);
+    state.counters["sdl2_us"] = us(t[2]);
+    state.counters["vs_qpainter"] = us(t[0]) / us(t[1]);
+    state.counters["vs_sdl2"] = us(t[0]) / us(t[2]);
+}
+BENCHMARK(BM_FrameRatios)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

@@ -1,14 +1,14 @@
 #include "device.h"
 
+#include <algorithm>
 #include <cstring>
 
 void TDGCarad::SetWindowMode(int width, int height)
 {
-    // Every pixel the scene writes is opaque, so both images can be plain RGB32.
-    backBuffer_ = QImage(width, height, QImage::Format_RGB32);
-    backBuffer_.fill(0xFFFFFFFFu);
-    front_ = QImage(width, height, QImage::Format_RGB32);
-    front_.fill(0xFFFFFFFFu);
+    // Every pixel the scene writes is opaque, so the frame can be plain RGB32.
+    frame_ = QImage(width, height, QImage::Format_RGB32);
+    frame_.fill(0xFFFFFFFFu);
+    fillPending_ = false;
     changed_ = QRegion();
     kept_ = false;
     state_ = D3D_OK;
@@ -22,17 +22,41 @@ void TDGCarad::ResetDevice()
     }
 }
 
+void TDGCarad::Fill(uint32_t color)
+{
+    fill_ = color | 0xFF000000u;
+    fillPending_ = true;
+    MarkAllChanged();
+}
+
+uint32_t* TDGCarad::BackBufferToOverwrite(const QRegion& overwritten)
+{
+    if (frame_.isNull())
+        return nullptr;
+    uint32_t* pixels = reinterpret_cast<uint32_t*>(frame_.bits());
+    if (fillPending_) {
+        const int w = frame_.width();
+        for (const QRect& r : QRegion(frame_.rect()) - overwritten) {
+            for (int y = r.top(); y <= r.bottom(); ++y) {
+                uint32_t* row = pixels + size_t(y) * w + r.left();
+                // White, the game's colour, has four equal bytes: the C library's fill is the fastest.
+                if (fill_ == 0xFFFFFFFFu)
+                    std::memset(row, 0xFF, size_t(r.width()) * 4);
+                else
+                    std::fill(row, row + r.width(), fill_);
+            }
+        }
+        fillPending_ = false;
+    }
+    return pixels;
+}
+
 void TDGCarad::Present()
 {
-    // Only what changed is copied: most of a frame is the same picture as the last one.
-    presented_ = changed_ & QRegion(backBuffer_.rect());
-    for (const QRect& r : presented_) {
-        for (int y = r.top(); y <= r.bottom(); ++y)
-            std::memcpy(front_.scanLine(y) + r.left() * 4, backBuffer_.constScanLine(y) + r.left() * 4,
-                        size_t(r.width()) * 4);
-    }
+    BackBuffer();
+    presented_ = changed_ & QRegion(frame_.rect());
     changed_ = QRegion();
     ++presents_;
     if (OnPresent)
-        OnPresent(front_);
+        OnPresent(frame_);
 }

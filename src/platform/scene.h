@@ -7,6 +7,8 @@
 // A frame that starts with an opaque picture over the whole buffer, as the game's do, is
 // composed again only where it can differ from the last one: where a quad came, went,
 // moved or changed. Everywhere else the pixels are those the full composition gives.
+#include "pixelrow.h"
+
 #include <QRect>
 #include <QRegion>
 #include <cstdint>
@@ -60,7 +62,66 @@ private:
     static Signature SignatureOf(const Quad& q);
     QRect Covered(const Quad& q, int bufW, int bufH) const;
     bool OpaqueBase(const Quad& q, int bufW, int bufH) const;
-    void Draw(const Quad& q, uint32_t* buffer, int bufW, int bufH, const QRect& clip);
+
+    // Texel index along one axis: the texture coordinate at the pixel's centre, on an edge
+    // a..b mapped to ta..tb, times the surface size, rounded down and held inside the surface.
+    struct Axis {
+        double base = 0, step = 0, size = 0;
+        Axis() = default;
+        Axis(double a, double b, double ta, double tb, uint32_t n) : size(n)
+        {
+            const double perPixel = (tb - ta) / (b - a);
+            step = perPixel * size;
+            base = (ta + (0.5 - a) * perPixel) * size;
+        }
+        int32_t operator()(int p) const
+        {
+            // Held inside before the conversion.
+            const double k = At(p), low = k >= 0 ? k : 0; // NaN too
+            return int32_t(low <= size - 1 ? low : size - 1);
+        }
+        // Whether pixels p0 .. p0 + n − 1 take consecutive texels; first is p0's.
+        bool Consecutive(int p0, int n, int32_t& first) const
+        {
+            first = (*this)(p0);
+            // k is monotonic in p: when both ends lie inside the surface, so does every k
+            // between, and none needs holding inside.
+            const double a = At(p0), b = At(p0 + n - 1);
+            const bool inside = a >= 0 && b >= 0 && a < size && b < size;
+            bool consecutive = true;
+            for (int i = 0; i < n; ++i)
+                consecutive &= (inside ? int32_t(At(p0 + i)) : (*this)(p0 + i)) == first + i;
+            return consecutive;
+        }
+
+    private:
+        double At(int p) const { return base + p * step; }
+    };
+    // A quad's part of one rectangle being composed, with what each of its rows needs.
+    struct Part {
+        const TDGTexture* tex;
+        uint32_t tint;
+        int x0, x1, y0, y1; // its pixels in the rectangle
+        Axis row;
+        int32_t row0;       // the texel row of pixel row y0
+        bool rowsFollow;    // the texel rows follow row0
+        int32_t col0;       // the texel column of pixel column x0
+        int32_t cols;       // where in cols_ its texel columns are, or −1: they follow col0
+        bool copy;          // its rows are copies of the texels
+        pixelrow::Brush over;
+    };
+    // The part of quad i that lies in clip, if any: worked out again only when the quad, its
+    // texture or the rectangle differs from the last time.
+    void Prepare(size_t i, const Quad& q, const Signature& s, int bufW, int bufH, const QRect& clip);
+    bool Work(const Quad& q, int bufW, int bufH, const QRect& clip, Part& part);
+    void DrawRows(const Part& p, uint32_t* buffer, int bufW) const;
+    struct Prepared {
+        Signature s;
+        QRect clip;
+        QSize buffer;
+        bool drawn;
+        Part part;
+    };
 
     TDGCarad& device_;
     std::vector<Quad> quads_;
@@ -68,5 +129,7 @@ private:
     std::vector<Signature> last_;
     QRegion composed_;
     bool cleared_ = false;
-    std::vector<int32_t> cols_; // texel column of each pixel column of the quad being drawn
+    std::vector<Part> parts_;
+    std::vector<Prepared> prepared_; // by quad, for the last rectangle composed
+    std::vector<int32_t> cols_; // texel columns of the parts that are not drawn at their own size
 };

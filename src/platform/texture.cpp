@@ -10,16 +10,16 @@
 
 namespace {
 
-struct Span {
+struct Box {
     uint32_t x0, y0, x1, y1; // exclusive ends
     bool Empty() const { return x0 >= x1 || y0 >= y1; }
 };
 
 // r cut to the surface; the game passes whole surfaces, but nothing outside may be written.
-Span ClipToSurface(const TRect& r, uint32_t w, uint32_t h)
+Box ClipToSurface(const TRect& r, uint32_t w, uint32_t h)
 {
     auto clamp = [](int32_t v, uint32_t hi) { return v < 0 ? 0u : std::min(uint32_t(v), hi); };
-    return Span{clamp(r.Left, w), clamp(r.Top, h), clamp(r.Right, w), clamp(r.Bottom, h)};
+    return Box{clamp(r.Left, w), clamp(r.Top, h), clamp(r.Right, w), clamp(r.Bottom, h)};
 }
 
 int32_t ReadInt32LE(const uint8_t* p)
@@ -43,7 +43,7 @@ void TDGTexture::SetSize(uint32_t w, uint32_t h)
 void TDGTexture::FillRect(const TRect& r, uint32_t color, bool keepAlpha)
 {
     Changed();
-    const Span s = ClipToSurface(r, TexWidth, TexHeight);
+    const Box s = ClipToSurface(r, TexWidth, TexHeight);
     if (s.Empty() || pixels_.size() < size_t(TexWidth) * TexHeight)
         return;
     for (uint32_t y = s.y0; y < s.y1; ++y) {
@@ -60,7 +60,7 @@ void TDGTexture::FillRect(const TRect& r, uint32_t color, bool keepAlpha)
 void TDGTexture::SetColorKey(const TRect& r, uint32_t key)
 {
     Changed();
-    const Span s = ClipToSurface(r, TexWidth, TexHeight);
+    const Box s = ClipToSurface(r, TexWidth, TexHeight);
     if (s.Empty() || pixels_.size() < size_t(TexWidth) * TexHeight)
         return;
     const uint32_t keyRgb = key & 0x00FFFFFFu;
@@ -146,4 +146,47 @@ bool TDGTexture::Opaque() const
         opaqueChecked_ = generation_;
     }
     return opaque_;
+}
+
+void TDGTexture::Scan() const
+{
+    if (scanned_ == generation_)
+        return;
+    const uint32_t rows = pixels_.size() >= size_t(TexWidth) * TexHeight ? TexHeight : 0;
+    spans_.assign(rows, Span{0, 0, false});
+    bool one = true;
+    uint32_t colour = 0, seen = 0;
+    for (uint32_t y = 0; y < rows; ++y) {
+        const uint32_t* row = pixels_.data() + size_t(y) * TexWidth;
+        uint32_t begin = 0, end = TexWidth;
+        while (begin < end && (row[begin] >> 24) == 0)
+            ++begin;
+        while (end > begin && (row[end - 1] >> 24) == 0)
+            --end;
+        bool opaque = true;
+        for (uint32_t x = begin; x < end; ++x) {
+            const uint32_t a = row[x] >> 24;
+            opaque = opaque && a == 0xFF;
+            if (a == 0)
+                continue;
+            if (seen++ == 0)
+                colour = row[x] & 0x00FFFFFFu;
+            one = one && (row[x] & 0x00FFFFFFu) == colour;
+        }
+        spans_[y] = Span{begin, end, opaque};
+    }
+    oneColour_ = one ? std::optional<uint32_t>(colour) : std::nullopt;
+    scanned_ = generation_;
+}
+
+const std::vector<TDGTexture::Span>& TDGTexture::RowSpans() const
+{
+    Scan();
+    return spans_;
+}
+
+std::optional<uint32_t> TDGTexture::OneColour() const
+{
+    Scan();
+    return oneColour_;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // A texture: an ARGB32 surface (alpha in the top byte) with the sizes the game relies on.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -49,11 +50,27 @@ public:
     uint64_t Generation() const { return generation_; }
     // Every pixel of the picture fully opaque.
     bool Opaque() const;
+    // For each surface row, the columns [Begin, End) outside which every texel is fully
+    // transparent (Begin = End when all are): what a drawing may skip; and whether every
+    // texel between is fully opaque.
+    struct Span {
+        uint32_t Begin, End;
+        bool Opaque;
+    };
+    const std::vector<Span>& RowSpans() const;
+    // The colour (red, green, blue) of every texel that is not fully transparent, when they
+    // all have one.
+    std::optional<uint32_t> OneColour() const;
 
 private:
     void Changed();
+    // Works out the row spans and the one colour of the surface as it is now.
+    void Scan() const;
     std::vector<uint32_t> pixels_;
     uint64_t generation_ = 0;
     mutable uint64_t opaqueChecked_ = ~uint64_t(0);
     mutable bool opaque_ = false;
+    mutable uint64_t scanned_ = ~uint64_t(0);
+    mutable std::vector<Span> spans_;
+    mutable std::optional<uint32_t> oneColour_;
 };

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 
 namespace {
 
@@ -75,6 +76,17 @@ TEST_F(Compositing, ClearFillsTheWholeFrameOpaque)
     for (int y = 0; y < H; ++y)
         for (int x = 0; x < W; ++x)
             ASSERT_EQ(At(x, y), 0xFFFF0000u);
+}
+
+TEST_F(Compositing, AClearPresentedUndrawnShowsItsColour)
+{
+    device.Present();
+    scene.Clear(0xFF00FF00u);
+    device.Present();
+    EXPECT_EQ(device.PresentedRegion(), QRegion(0, 0, W, H));
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x)
+            ASSERT_EQ(reinterpret_cast<const uint32_t*>(device.FrontImage().constScanLine(y))[x], 0xFF00FF00u);
 }
 
 // Texels over the background, by the compositor's rounding: x·y/255 rounded half up.
@@ -293,6 +305,50 @@ TEST(Texture, ColorKeyingAndRekeying)
     t.SetColorKey(Rect(4, 0, 99, 1), 0x00000100u);
     EXPECT_EQ(t.Pixel(4, 0), 0x00000100u);
     EXPECT_EQ(t.Pixel(0, 0), 0xFF000000u);
+}
+
+TEST(Texture, SpansAndOneColourFollowTheTexels)
+{
+    struct Case {
+        const char* what;
+        std::vector<uint32_t> row; // the texture's only row
+        uint32_t begin, end;
+        bool opaque;
+        std::optional<uint32_t> colour;
+    };
+    const Case cases[] = {
+        {"white text", {0x00FFFFFFu, 0x80FFFFFFu, 0xFFFFFFFFu, 0x00FFFFFFu}, 1, 3, false, 0x00FFFFFFu},
+        {"a hidden texel of another colour", {0x00123456u, 0x10FFFFFFu, 0x00FF0000u, 0x20FFFFFFu}, 1, 4, false,
+         0x00FFFFFFu},
+        {"blue differs by one", {0xFFFFFFFFu, 0x01FFFFFEu}, 0, 2, false, std::nullopt},
+        {"red differs", {0xFF00FFFFu, 0xFFFFFFFFu}, 0, 2, true, std::nullopt},
+        {"a keyed picture", {0x00000000u, 0xFF102030u, 0xFF102030u, 0xFF405060u, 0x00000000u}, 1, 4, true,
+         std::nullopt},
+        {"opaque but for one", {0xFF102030u, 0xFE102030u, 0xFF102030u}, 0, 3, false, 0x00102030u},
+        {"all transparent", {0x00FFFFFFu, 0x00000000u}, 0, 0, false, 0u},
+        {"one texel", {0x00000000u, 0x00000000u, 0x01ABCDEFu}, 2, 3, false, 0x00ABCDEFu},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TDGTexture t = Solid(uint32_t(c.row.size()), 1, 0);
+        std::copy(c.row.begin(), c.row.end(), t.Pixels().begin());
+        ASSERT_EQ(t.RowSpans().size(), 1u);
+        const auto [begin, end, opaque] = t.RowSpans()[0];
+        if (c.begin < c.end) {
+            EXPECT_EQ(begin, c.begin);
+            EXPECT_EQ(end, c.end);
+            EXPECT_EQ(opaque, c.opaque);
+        } else {
+            EXPECT_EQ(begin, end);
+        }
+        if (c.begin < c.end) {
+            EXPECT_EQ(t.OneColour(), c.colour);
+        }
+        // Written again, the texture is looked at again: a texel of yet another colour shows.
+        t.Pixels()[0] = 0xFF000001u;
+        EXPECT_EQ(t.RowSpans()[0].Begin, 0u);
+        EXPECT_EQ(t.OneColour(), c.begin < c.end ? std::nullopt : std::optional<uint32_t>(1u));
+    }
 }
 
 // A BMP file with the given rows (top row first), in 24 or 32 bits, stored bottom-up unless
