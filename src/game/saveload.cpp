@@ -360,6 +360,9 @@ bool TForm1::LoadGame(int32_t N)
         ShowGameOver();
         BtnPause->SetCaption(QStringLiteral("一時停止"));
     }
+    // キャンセル is there while the jumper runs, as in play: a round stopped on its last
+    // character is not given up once more.
+    BtnCancel->SetEnabled(Jumper.Moving == 1);
     Mode = r.Mode;
     if (Mode == 1) {
         MenuMode1->SetChecked(true);

@@ -129,9 +129,8 @@ std::string State(GameHarness& h)
 }
 
 // Within a few seconds of play the player can pick, resume or cancel: resumes a paused game,
-// pauses a running one when that is all there is to do, starts the next round with an arrow
-// when the jumper stands, and waits for picking to open; from 10 solved in the one-barrel
-// mode that takes the fade of the jumper, as always there.
+// starts the next round with an arrow when the jumper stands, and waits for picking to open;
+// from 10 solved in the one-barrel mode that takes the fade of the jumper, as always there.
 bool CanGoOn(GameHarness& h, std::string& how)
 {
     TForm1& f = h.form();
@@ -147,10 +146,6 @@ bool CanGoOn(GameHarness& h, std::string& how)
         }
         if (f.Paused == 1 && f.BtnPause->Enabled()) {
             how += "resumes, ";
-            f.BtnPause->Widget()->click();
-        } else if (f.Jumper.Moving == 1 && f.BtnPause->Enabled()) {
-            // キャンセル stays as the game left it before the load: a pause brings it back.
-            how += "pauses, ";
             f.BtnPause->Widget()->click();
         } else if (f.Jumper.Moving == 0 && f.Paused == 0 && (f.BtnRight->Enabled() || f.BtnLeft->Enabled())) {
             how += "arrow, ";
@@ -863,14 +858,16 @@ INSTANTIATE_TEST_SUITE_P(
                    true}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// A new game has no round points: continued from the mode menu while a pick is pending
-// (キャンセル stays enabled), a cancel leaves the score at 0, and the game saves and
+// A new game has no round points, and a cancel never takes the score below 0: continued
+// from the mode menu while a pick is pending, a game that stands offers no キャンセル, one
+// saved paused gives its round up after "再開" with the score left at 0; either saves and
 // continues again.
 namespace {
 
 struct RoundPointsCase {
     const char* name;
     std::function<void(GameHarness&)> makeMode0;  // leaves a saved game of mode 0
+    bool resumed;                                 // it was saved paused
 };
 
 void PrintTo(const RoundPointsCase& c, std::ostream* os) { *os << c.name; }
@@ -898,8 +895,12 @@ TEST_P(RoundPointsAfterANewGame, CancelKeepsTheScoreAtZero)
     f.MenuMode0->Action()->trigger();
     ASSERT_EQ(f.Mode, 0);
     ASSERT_TRUE(h.dialogs.told.empty());
-    ASSERT_TRUE(f.BtnCancel->Enabled());
+    if (f.Paused == 1)
+        f.BtnPause->Widget()->click();
+    EXPECT_EQ(f.BtnCancel->Enabled(), f.Jumper.Moving == 1);
+    EXPECT_EQ(f.Jumper.Moving, GetParam().resumed ? 1 : 0);
     f.BtnCancel->Widget()->click();
+    EXPECT_EQ(f.Wrong, GetParam().resumed ? 1 : 0);
     EXPECT_EQ(f.Score, 0);
     EXPECT_TRUE(snap::Shows(f.ScoreTex, f, QStringLiteral("000000"), *f.FScoreWriter));
     f.SaveGame(0);
@@ -926,20 +927,23 @@ INSTANTIATE_TEST_SUITE_P(
                             ASSERT_TRUE(fs::exists(ModeFile(h.dir(), 0)));
                             EXPECT_EQ(h->Save[0].Score, 0);
                             EXPECT_EQ(h->Save[0].RoundScore, 0);
-                        }},
-        // Such a game as a record that kept the round's points: score 0, 1000 round points.
+                        },
+                        false},
+        // Such a game as a record that kept the round's points, saved paused: score 0, 1000
+        // round points.
         RoundPointsCase{"recordWithRoundPoints",
                         [](GameHarness& h) {
                             TSaveRecord r = snap::MakeRecord(h.form(), 0);
                             r.Score = 0;
                             r.RoundScore = 1000;
-                            r.Paused = 0;
+                            r.Wrong = 0;
                             r.Bonus = 0;
                             r.RoundOver = 0;
                             r.Tile[4].Moving = 0;
                             h->Save[0] = r;
                             WriteBytes(ModeFile(h.dir(), 0), Bytes(r));
-                        }}),
+                        },
+                        true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Resuming a saved game opens picking unless a tile still flies or the wait after the
@@ -982,3 +986,43 @@ INSTANTIATE_TEST_SUITE_P(Continue, ResumeOfASavedGame,
                          testing::Values(ResumeCase{"inTheWait", 4, 1, false}, ResumeCase{"noWait", 5, 0, true},
                                          ResumeCase{"waitCutShort", 5, 1, true}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A round stopped on its last character while that tile flies offers no キャンセル once
+// loaded, as in play, whatever the game replaced offered: it is not given up, saved again
+// in that flight and then judged too after the next load.
+namespace {
+
+class LastCharacterInFlight : public testing::TestWithParam<int> {};
+
+INSTANTIATE_TEST_SUITE_P(Continue, LastCharacterInFlight, testing::Values(0, 1),
+                         [](const auto& info) { return "mode" + std::to_string(info.param); });
+
+} // namespace
+
+TEST_P(LastCharacterInFlight, OffersNoCancel)
+{
+    const int mode = GetParam();
+    GameHarness h;
+    h.StartGame(1 - mode);
+    TForm1& f = h.form();
+    ASSERT_TRUE(f.BtnCancel->Enabled());
+    const TSaveRecord saved = OnTheLastCharacter(f, mode);
+    f.Save[mode] = saved;
+    ASSERT_TRUE(f.LoadGame(mode));
+    EXPECT_FALSE(f.BtnCancel->Enabled());
+    f.BtnCancel->Widget()->click();
+    h.Frame();
+    ASSERT_TRUE(TileInFlight(f));
+    f.SaveGame(mode);
+
+    ASSERT_TRUE(f.LoadGame(mode));
+    h.sounds.clear();
+    ASSERT_TRUE(h.FramesUntil([&] { return !TileInFlight(f); }, 200));
+    h.Frame();
+    // Judged once, as the round's own: no wrong answer from a cancel before it, and the
+    // round's points kept.
+    EXPECT_NE(std::find(h.sounds.begin(), h.sounds.end(), 0), h.sounds.end());
+    EXPECT_EQ(f.Solved, saved.Solved + 1);
+    EXPECT_EQ(f.Wrong, saved.Wrong);
+    EXPECT_GT(f.Score, saved.Score);
+}
