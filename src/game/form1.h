@@ -164,6 +164,11 @@ private:
     bool CountdownStep();
     bool StepTick();
     void TakeOff(int i);
+    // The X of the top of the arc of the jump under way; fromStart false once the jump has
+    // wrapped past an end of the row and comes in at the other.
+    int32_t ArcApexX(bool& fromStart) const;
+    // The jump under way worked out from the jumper's place and direction alone.
+    void JumpFromWhereItIs();
     void SetArrowColours();
     bool JudgeLanding();
     void FadeOut();

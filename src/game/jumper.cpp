@@ -77,10 +77,58 @@ void TForm1::TakeOff(int i)
     JumpTo = Jumper.DirLeft == 0 ? i + JumpLen : i - JumpLen;
 }
 
-bool TForm1::StepTick()
+int32_t TForm1::ArcApexX(bool& fromStart) const
 {
     const int32_t jw = JumperWidth();
     const int32_t bw = BarrelWidth();
+    const bool right = Jumper.DirLeft == 0;
+    const int32_t halfDist = HalfDist(bw, JumpLen);
+    const int32_t from = JumpFrom < 0 ? 0 : JumpFrom > 7 ? 7 : JumpFrom;
+    const int32_t centre = Jumper.X + jw / 2;
+    const int32_t fromCentre = Barrel[from].X + bw / 2;
+    fromStart = !((JumpTo < 0 || JumpTo > 7) && (right ? centre < fromCentre : centre > fromCentre));
+    if (fromStart)
+        return right ? StandingX(from) + halfDist : StandingX(from) - halfDist;
+    const int32_t dest = right ? JumpTo - 8 : JumpTo + 8;
+    const int32_t destX = StandingX(dest < 0 ? 0 : dest > 7 ? 7 : dest);
+    return right ? destX - halfDist : destX + halfDist;
+}
+
+void TForm1::JumpFromWhereItIs()
+{
+    // From the barrel it last passed in its direction of travel, round the ring of eight
+    // (moving right, left of the row, that is the last barrel), one barrel on.
+    const bool right = Jumper.DirLeft == 0;
+    int32_t from = right ? 7 : 0;
+    for (int k = 0; k < 8; ++k) {
+        const int b = right ? 7 - k : k;
+        if (right ? StandingX(b) <= Jumper.X : StandingX(b) >= Jumper.X) {
+            from = b;
+            break;
+        }
+    }
+    JumpFrom = from;
+    JumpLen = 1;
+    JumpTo = right ? from + 1 : from - 1;
+    TakeoffLatch = 0;
+    // A jumper that stands, or runs right over its barrel, stays at the standing height: its
+    // next step tick takes off from there.
+    if (Jumper.Moving != 1 || Jumper.X == StandingX(from))
+        return;
+    // In the air: on the arc of that jump, with the latch held while it has not yet risen
+    // clear of the barrel it left, so that it neither takes off from that barrel again nor
+    // is judged anywhere but on the next.
+    bool fromStart;
+    const int32_t apexX = ArcApexX(fromStart);
+    Jumper.Y = ArcY(Jumper.X, apexX, JumpLen);
+    const bool rising = fromStart && (right ? Jumper.X < apexX : Jumper.X > apexX);
+    if (rising && !ClearOfBarrel(Jumper.Y, StandingY()))
+        TakeoffLatch = 1;
+}
+
+bool TForm1::StepTick()
+{
+    const int32_t jw = JumperWidth();
     const int32_t sy = StandingY();
 
     // 1. Take-off.
@@ -98,18 +146,9 @@ bool TForm1::StepTick()
 
     // 3. The apex, and the wrap past an end of the row.
     const bool right = Jumper.DirLeft == 0;
-    const int32_t halfDist = HalfDist(bw, JumpLen);
-    const int32_t from = JumpFrom < 0 ? 0 : JumpFrom > 7 ? 7 : JumpFrom;
-    const int32_t centre = Jumper.X + jw / 2;
-    const int32_t fromCentre = Barrel[from].X + bw / 2;
-    const bool wrapped = (JumpTo < 0 || JumpTo > 7) && (right ? centre < fromCentre : centre > fromCentre);
-    int32_t apexX;
-    if (wrapped) {
-        const int32_t dest = right ? JumpTo - 8 : JumpTo + 8;
-        apexX = right ? StandingX(dest < 0 ? 0 : dest > 7 ? 7 : dest) - halfDist
-                      : StandingX(dest < 0 ? 0 : dest > 7 ? 7 : dest) + halfDist;
-    } else {
-        apexX = right ? StandingX(from) + halfDist : StandingX(from) - halfDist;
+    bool fromStart;
+    const int32_t apexX = ArcApexX(fromStart);
+    if (fromStart) {
         if (right && Jumper.X >= ClientWidth() - jw / 2)
             Jumper.X = -(jw / 2);
         else if (!right && Jumper.X <= -(jw / 2))

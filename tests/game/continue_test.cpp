@@ -129,13 +129,13 @@ std::string State(GameHarness& h)
 }
 
 // Within a few seconds of play the player can pick, resume or cancel: resumes a paused game,
-// pauses a running one when that is all there is to do, starts the next round with an arrow
-// when the jumper stands, and waits for picking to open; from 10 solved in the one-barrel
-// mode that takes the fade of the jumper, as always there.
-bool CanGoOn(GameHarness& h, std::string& how)
+// starts the next round with an arrow when the jumper stands, and waits for picking to open;
+// from 10 solved in the one-barrel mode that takes the fade of the jumper, as always there.
+// `spent` frames have been played since the load.
+bool CanGoOn(GameHarness& h, std::string& how, int spent = 0)
 {
     TForm1& f = h.form();
-    const int frames = f.Mode == 0 && f.Solved >= 10 ? 700 : 300;
+    const int frames = (f.Mode == 0 && f.Solved >= 10 ? 700 : 300) - spent;
     for (int i = 0; i < frames; ++i) {
         if (f.Waiting == 0 && f.PickEnabled == 1 && drive::BarrelWithTile(f) >= 0) {
             how += "picks after " + std::to_string(i) + " frames";
@@ -148,10 +148,6 @@ bool CanGoOn(GameHarness& h, std::string& how)
         if (f.Paused == 1 && f.BtnPause->Enabled()) {
             how += "resumes, ";
             f.BtnPause->Widget()->click();
-        } else if (f.Jumper.Moving == 1 && f.BtnPause->Enabled()) {
-            // キャンセル stays as the game left it before the load: a pause brings it back.
-            how += "pauses, ";
-            f.BtnPause->Widget()->click();
         } else if (f.Jumper.Moving == 0 && f.Paused == 0 && (f.BtnRight->Enabled() || f.BtnLeft->Enabled())) {
             how += "arrow, ";
             (f.BtnRight->Enabled() ? f.BtnRight : f.BtnLeft)->Widget()->click();
@@ -162,6 +158,57 @@ bool CanGoOn(GameHarness& h, std::string& how)
     return false;
 }
 
+// The jumper is on the picture: between the top of its arcs and its standing height, at
+// most half of it past either edge.
+bool OnThePicture(const TForm1& f)
+{
+    const int32_t half = f.JumperWidth() / 2;
+    return jumperarc::ApexTop <= f.Jumper.Y && f.Jumper.Y <= f.StandingY() && -half <= f.Jumper.X &&
+           f.Jumper.X <= f.ClientWidth() - half;
+}
+
+// What the first landing of a jumper loaded in the air came to.
+struct Comedown {
+    int frames = 0;         // from the load to the take-off tick
+    int offPicture = 0;     // frames off the picture but on the wrap past an end of the row
+    int barrel = -1;        // where it came down
+    int32_t pick = -1;      // the pick pending at the load
+    bool judgedThere = false;
+    bool judgedBefore = false;  // the pick was judged before the landing
+};
+
+// Frames until the running jumper next comes down on a barrel, at most `limit`.
+Comedown FirstComedown(GameHarness& h, int limit)
+{
+    TForm1& f = h.form();
+    Comedown c;
+    c.pick = f.TargetBarrel;
+    // The step tick of the wrap is drawn from the arc it left, as always.
+    int32_t x = f.Jumper.X;
+    bool wrapTick = false;
+    bool released = f.TakeoffLatch == 0;
+    while (c.frames < limit && f.Jumper.Moving == 1) {
+        h.Frame();
+        c.frames += 1;
+        if (f.Jumper.X != x) {
+            wrapTick = std::abs(f.Jumper.X - x) > 10;
+            x = f.Jumper.X;
+        }
+        c.offPicture += !wrapTick && !OnThePicture(f);
+        if (released && f.TakeoffLatch == 1) {
+            c.barrel = f.JumpFrom;
+            c.judgedThere = c.pick >= 0 && f.TargetBarrel != c.pick;
+            return c;
+        }
+        released = released || f.TakeoffLatch == 0;
+        c.judgedBefore = c.judgedBefore || (c.pick >= 0 && f.TargetBarrel != c.pick);
+    }
+    return c;
+}
+
+// A one-barrel jump, the wrap past an end of the row included, in frames: 40 step ticks.
+int OneBarrelJump(const TForm1& f) { return 40 * std::max(1, (f.StepInterval + 19) / 20) + 1; }
+
 enum class Way { TitlePrompt, MenuAtTheTitle, MenuDuringPlay };
 
 const char* Name(Way w)
@@ -171,8 +218,10 @@ const char* Name(Way w)
 
 // Continues `mode` in a new run of the program on the same folder: at the title prompt,
 // through the mode menu while the title still waits, or through the mode menu during a
-// round of the other mode, which `rng` plays a little (sometimes leaving a pick pending).
-void ContinueInANewRun(GameHarness& h, int mode, Way way, std::mt19937* rng = nullptr)
+// round of the other mode, which `rng` plays a little (sometimes leaving a pick pending),
+// or `playOther` plays.
+void ContinueInANewRun(GameHarness& h, int mode, Way way, std::mt19937* rng = nullptr,
+                       const std::function<void(GameHarness&)>& playOther = {})
 {
     h.dialogs.answers.clear();
     h.dialogs.defaultAnswer = mrNo;
@@ -197,6 +246,8 @@ void ContinueInANewRun(GameHarness& h, int mode, Way way, std::mt19937* rng = nu
                 if ((*rng)() % 2 == 0 && f.PickEnabled == 1 && b >= 0 && CarriesTile(f, b))
                     Press(h, b, true, false);
             }
+            if (playOther)
+                playOther(h);
             f.G1Click();
             h.dialogs.answers = {mrNo, mrYes};  // not saving the other mode's game; continuing
         }
@@ -249,8 +300,8 @@ class NextRun {
 public:
     NextRun() : h_({.seed = 777}) {}
 
-    // Frames the longest jump of a game replaced took to come down, through the mode menu.
-    int longestInheritedJump = 0;
+    // Frames the longest first landing took after a load through the mode menu during play.
+    int longestComedown = 0;
 
     void Continue(const SavedFiles& s, std::mt19937& rng)
     {
@@ -275,6 +326,9 @@ public:
         // Saved again, it gives back the same bytes but for what loading derives.
         const bool atTitle = way != Way::MenuDuringPlay;
         TSaveRecord expect = Resaved(saved, f.StandingY(), atTitle);
+        // Running on, the jumper is in the air on the jump worked out from its place.
+        if (!atTitle && f.Jumper.Moving == 1)
+            expect.Jumper.Y = f.Jumper.Y;
         f.SaveGame(mode);
         TSaveRecord again = f.Save[mode];
         if (way == Way::TitlePrompt && mode == 1) {
@@ -290,24 +344,27 @@ public:
 
         if (atTitle)
             NothingMovesUnderTheTitle(h_, 100);
+        int spent = 0;
         if (way == Way::MenuDuringPlay && f.Jumper.Moving == 1) {
-            // The jump under way is not in the record: the jumper loaded goes on along the arc
-            // of the game it replaced until it next comes down on a barrel, which can take
-            // longer than a jump of its own.
-            const int32_t from = f.JumpFrom, to = f.JumpTo, len = f.JumpLen;
-            int frames = 0;
-            ASSERT_TRUE(h_.FramesUntil(
-                [&] {
-                    ++frames;
-                    return f.Jumper.Moving == 0 || f.JumpFrom != from || f.JumpTo != to || f.JumpLen != len;
-                },
-                1200));
-            longestInheritedJump = std::max(longestInheritedJump, frames);
+            // The jumper loaded goes on from where it is: it comes down on a barrel within a
+            // one-barrel jump, drawn all the way, and a pick pending is judged there, but for
+            // one that the countdown of the late one-barrel stages has already lost (it runs
+            // from the pick time of the game replaced).
+            const Comedown c = FirstComedown(h_, OneBarrelJump(f));
+            spent = c.frames;
+            longestComedown = std::max(longestComedown, c.frames);
+            if (f.Jumper.Moving == 1 || c.barrel >= 0) {
+                EXPECT_GE(c.barrel, 0) << "no landing in " << c.frames << " frames: " << State(h_);
+                EXPECT_EQ(c.offPicture, 0);
+                if (c.pick >= 0 && !(f.Mode == 0 && f.Solved >= 20 && f.Countdown == 0)) {
+                    EXPECT_TRUE(c.judgedThere && !c.judgedBefore) << "pick " << c.pick << ", landed on " << c.barrel;
+                }
+            }
         }
 
-        // Within a few seconds the player can go on.
+        // Within a few seconds of the load the player can go on.
         std::string how;
-        const bool goesOn = CanGoOn(h_, how);
+        const bool goesOn = CanGoOn(h_, how, spent);
         EXPECT_TRUE(goesOn) << how << "; saved running " << int(saved.Jumper.Moving) << ", paused "
                             << int(saved.Paused) << ", game over " << int(saved.GameOver) << ", pick "
                             << saved.TargetBarrel << ", collected " << saved.AnsCount;
@@ -591,7 +648,7 @@ TEST_P(EverySave, ContinuesAndPlaysOn)
         next.Continue(s, rng);
     }
     RecordProperty("saves", int(saves.size()));
-    RecordProperty("longestInheritedJump", next.longestInheritedJump);
+    RecordProperty("longestComedown", next.longestComedown);
     // The run in CI saved with a pick pending, on the wrap tick, with the jumper running and
     // with a tile in flight, and took each way of continuing (a seed given by hand may not).
     if (!std::getenv("POMU_SEED")) {
@@ -863,14 +920,16 @@ INSTANTIATE_TEST_SUITE_P(
                    true}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// A new game has no round points: continued from the mode menu while a pick is pending
-// (キャンセル stays enabled), a cancel leaves the score at 0, and the game saves and
+// A new game has no round points, and a cancel never takes the score below 0: continued
+// from the mode menu while a pick is pending, a game that stands offers no キャンセル, one
+// saved paused gives its round up after "再開" with the score left at 0; either saves and
 // continues again.
 namespace {
 
 struct RoundPointsCase {
     const char* name;
     std::function<void(GameHarness&)> makeMode0;  // leaves a saved game of mode 0
+    bool resumed;                                 // it was saved paused
 };
 
 void PrintTo(const RoundPointsCase& c, std::ostream* os) { *os << c.name; }
@@ -898,8 +957,12 @@ TEST_P(RoundPointsAfterANewGame, CancelKeepsTheScoreAtZero)
     f.MenuMode0->Action()->trigger();
     ASSERT_EQ(f.Mode, 0);
     ASSERT_TRUE(h.dialogs.told.empty());
-    ASSERT_TRUE(f.BtnCancel->Enabled());
+    if (f.Paused == 1)
+        f.BtnPause->Widget()->click();
+    EXPECT_EQ(f.BtnCancel->Enabled(), f.Jumper.Moving == 1);
+    EXPECT_EQ(f.Jumper.Moving, GetParam().resumed ? 1 : 0);
     f.BtnCancel->Widget()->click();
+    EXPECT_EQ(f.Wrong, GetParam().resumed ? 1 : 0);
     EXPECT_EQ(f.Score, 0);
     EXPECT_TRUE(snap::Shows(f.ScoreTex, f, QStringLiteral("000000"), *f.FScoreWriter));
     f.SaveGame(0);
@@ -926,20 +989,23 @@ INSTANTIATE_TEST_SUITE_P(
                             ASSERT_TRUE(fs::exists(ModeFile(h.dir(), 0)));
                             EXPECT_EQ(h->Save[0].Score, 0);
                             EXPECT_EQ(h->Save[0].RoundScore, 0);
-                        }},
-        // Such a game as a record that kept the round's points: score 0, 1000 round points.
+                        },
+                        false},
+        // Such a game as a record that kept the round's points, saved paused: score 0, 1000
+        // round points.
         RoundPointsCase{"recordWithRoundPoints",
                         [](GameHarness& h) {
                             TSaveRecord r = snap::MakeRecord(h.form(), 0);
                             r.Score = 0;
                             r.RoundScore = 1000;
-                            r.Paused = 0;
+                            r.Wrong = 0;
                             r.Bonus = 0;
                             r.RoundOver = 0;
                             r.Tile[4].Moving = 0;
                             h->Save[0] = r;
                             WriteBytes(ModeFile(h.dir(), 0), Bytes(r));
-                        }}),
+                        },
+                        true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Resuming a saved game opens picking unless a tile still flies or the wait after the
@@ -982,3 +1048,223 @@ INSTANTIATE_TEST_SUITE_P(Continue, ResumeOfASavedGame,
                          testing::Values(ResumeCase{"inTheWait", 4, 1, false}, ResumeCase{"noWait", 5, 0, true},
                                          ResumeCase{"waitCutShort", 5, 1, true}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The jump under way is not in the record: a game continued goes on from where its jumper
+// is, whatever jump the game it replaces had under way. Saved mid-jump, on the step tick of
+// a take-off and on that of the wrap past an end of the row, with a pick pending on the
+// barrel the jumper comes down on next or on another one (on the one it has just left, after
+// a take-off), continued through the mode menu while the other mode's jumper has just taken
+// off (its latch held) or at the title; and a game saved paused in the air.
+namespace {
+
+enum class Moment { MidJump, TakeoffTick, WrapTick };
+
+struct JumpCase {
+    std::string name;
+    int mode;
+    Moment moment;
+    bool pickAhead;  // else elsewhere; a game that waits paused drops its pick
+    Way way;
+    bool paused;     // saved again paused, as a game continued at the title saves
+};
+
+void PrintTo(const JumpCase& c, std::ostream* os) { *os << c.name; }
+
+// Where a jumper at x comes down next, moving left or right: the next barrel on, round the
+// ring of eight.
+int Ahead(const TForm1& f, int32_t x, bool left)
+{
+    for (int k = 0; k < 8; ++k) {
+        const int b = left ? 7 - k : k;
+        if (left ? f.StandingX(b) < x : f.StandingX(b) > x)
+            return b;
+    }
+    return left ? 7 : 0;
+}
+
+// Plays the first round of the mode on to the moment.
+bool Reach(GameHarness& h, Moment m)
+{
+    TForm1& f = h.form();
+    switch (m) {
+    case Moment::MidJump:
+        return h.FramesUntil(
+            [&] {
+                for (int b = 0; b < 8; ++b)
+                    if (std::abs(f.Jumper.X - f.StandingX(b)) < 20)
+                        return false;
+                return f.Jumper.X > f.StandingX(0) && f.Jumper.X < f.StandingX(7) &&
+                       f.Jumper.Y < f.StandingY() - 20;
+            },
+            2000);
+    case Moment::TakeoffTick:
+        return h.FramesUntil([&] { return f.TakeoffLatch == 0; }, 2000) &&
+               h.FramesUntil([&] { return f.TakeoffLatch == 1; }, 2000);
+    case Moment::WrapTick: {
+        int32_t x = f.Jumper.X;
+        return h.FramesUntil(
+            [&] {
+                const bool wrapped = std::abs(f.Jumper.X - x) > 10;
+                x = f.Jumper.X;
+                return wrapped;
+            },
+            3000);
+    }
+    }
+    return false;
+}
+
+std::vector<JumpCase> JumpCases()
+{
+    const char* moments[] = {"midJump", "takeoffTick", "wrapTick"};
+    std::vector<JumpCase> cases;
+    for (int mode = 0; mode < 2; ++mode) {
+        const std::string m = "mode" + std::to_string(mode) + "_";
+        for (int i = 0; i < 3; ++i) {
+            for (bool ahead : {true, false})
+                cases.push_back({m + moments[i] + (ahead ? "_pickAhead" : "_pickElsewhere") + "_duringPlay", mode,
+                                 Moment(i), ahead, Way::MenuDuringPlay, false});
+            const Way title = i == 2 ? Way::MenuAtTheTitle : Way::TitlePrompt;
+            cases.push_back({m + moments[i] + (i == 2 ? "_menuAtTheTitle" : "_titlePrompt"), mode, Moment(i), true,
+                             title, false});
+        }
+        cases.push_back({m + "pausedInTheAir_duringPlay", mode, Moment::MidJump, true, Way::MenuDuringPlay, true});
+    }
+    return cases;
+}
+
+class JumpWhenLoaded : public testing::TestWithParam<JumpCase> {};
+
+} // namespace
+
+TEST_P(JumpWhenLoaded, GoesOnFromWhereTheJumperIs)
+{
+    const JumpCase& c = GetParam();
+    GameHarness h;
+    TForm1& played = h.form();
+    h.StartGame(c.mode);
+    ASSERT_TRUE(Reach(h, c.moment));
+    ASSERT_EQ(played.Jumper.Moving, 1);
+    played.SaveGame(c.mode);
+    TSaveRecord rec = played.Save[c.mode];
+    const int32_t from = played.JumpFrom, to = played.JumpTo, len = played.JumpLen;
+    if (c.moment == Moment::TakeoffTick) {
+        ASSERT_EQ(rec.Jumper.X, played.StandingX(from) + rec.Jumper.VX);
+    }
+    if (c.moment == Moment::WrapTick) {
+        ASSERT_GT(rec.Jumper.Y, played.StandingY()) << "the wrap's tick has the height from the arc it left";
+    }
+    const bool left = rec.Jumper.DirLeft == 1;
+    const int ahead = Ahead(played, rec.Jumper.X, left);
+    // Elsewhere: after a take-off the barrel just left, else the far side of the row.
+    const int pick = c.pickAhead ? ahead : c.moment == Moment::TakeoffTick ? from : (ahead + 4) % 8;
+    ASSERT_EQ(pick == ahead, c.pickAhead);
+    // The pick came after the step tick: the menu's save was in the next frame's messages.
+    rec.TargetBarrel = pick;
+    rec.PickEnabled = 0;
+    if (c.paused)
+        rec = Resaved(rec, played.StandingY(), true);
+    WriteBytes(ModeFile(h.dir(), c.mode), Bytes(rec));
+
+    // The other mode's jumper has just taken off, its latch held.
+    auto takeOff = [](GameHarness& g) {
+        ASSERT_TRUE(g.FramesUntil([&] { return g->TakeoffLatch == 1; }, 200));
+    };
+    ContinueInANewRun(h, c.mode, c.way, nullptr, takeOff);
+    if (HasFatalFailure())
+        return;
+    TForm1& f = h.form();
+    ASSERT_EQ(f.Solved, rec.Solved);
+    EXPECT_EQ(f.JumpLen, 1);
+    if (c.way == Way::MenuDuringPlay && !c.paused) {
+        ASSERT_EQ(f.Jumper.Moving, 1);
+        ASSERT_EQ(f.TargetBarrel, pick);
+        EXPECT_TRUE(f.BtnCancel->Enabled());
+        if (c.mode == 0) {
+            // One barrel at a time: the jump is the one saved, and so is the height but on the
+            // wrap's tick, which has it from the arc it left.
+            EXPECT_EQ(f.JumpFrom, from);
+            EXPECT_EQ(f.JumpTo, to);
+            EXPECT_EQ(f.JumpLen, len);
+            if (c.moment != Moment::WrapTick) {
+                EXPECT_EQ(f.Jumper.Y, rec.Jumper.Y);
+            }
+        }
+    } else {
+        // Paused: "再開" lets it go on.
+        ASSERT_EQ(f.Paused, 1);
+        ASSERT_EQ(f.TargetBarrel, -1);
+        EXPECT_FALSE(f.BtnCancel->Enabled());
+        f.BtnPause->Widget()->click();
+        ASSERT_EQ(f.Jumper.Moving, 1);
+    }
+    const int32_t misses = f.Misses;
+    h.sounds.clear();
+
+    const Comedown down = FirstComedown(h, OneBarrelJump(f));
+    EXPECT_EQ(down.offPicture, 0);
+    const bool running = c.way == Way::MenuDuringPlay && !c.paused;
+    if (running) {
+        EXPECT_FALSE(down.judgedBefore) << "judged before the jumper came down on a barrel";
+    }
+    ASSERT_GE(down.barrel, 0) << "no landing within a one-barrel jump";
+    if (running) {
+        // Judged once, where it comes down: the next barrel on.
+        EXPECT_EQ(down.barrel, ahead);
+        EXPECT_TRUE(down.judgedThere);
+        EXPECT_EQ(f.TargetBarrel, -1);
+        EXPECT_EQ(f.Tile[pick].Moving, c.pickAhead ? 1 : 0);
+        EXPECT_EQ(f.Misses, misses + (c.pickAhead ? 0 : 1));
+        const int judgements = int(std::count(h.sounds.begin(), h.sounds.end(), 3) +
+                                   std::count(h.sounds.begin(), h.sounds.end(), 4));
+        EXPECT_EQ(judgements, 1);
+    } else if (c.moment != Moment::TakeoffTick) {
+        // Resumed in the air, at the standing height: on along that jump to the next barrel.
+        EXPECT_EQ(down.barrel, ahead);
+    }
+    std::string how;
+    EXPECT_TRUE(CanGoOn(h, how, down.frames)) << how;
+}
+
+INSTANTIATE_TEST_SUITE_P(Continue, JumpWhenLoaded, testing::ValuesIn(JumpCases()),
+                         [](const auto& info) { return info.param.name; });
+
+// A round stopped on its last character while that tile flies offers no キャンセル once
+// loaded, as in play, whatever the game replaced offered: it is not given up, saved again
+// in that flight and then judged too after the next load.
+namespace {
+
+class LastCharacterInFlight : public testing::TestWithParam<int> {};
+
+INSTANTIATE_TEST_SUITE_P(Continue, LastCharacterInFlight, testing::Values(0, 1),
+                         [](const auto& info) { return "mode" + std::to_string(info.param); });
+
+} // namespace
+
+TEST_P(LastCharacterInFlight, OffersNoCancel)
+{
+    const int mode = GetParam();
+    GameHarness h;
+    h.StartGame(1 - mode);
+    TForm1& f = h.form();
+    ASSERT_TRUE(f.BtnCancel->Enabled());
+    const TSaveRecord saved = OnTheLastCharacter(f, mode);
+    f.Save[mode] = saved;
+    ASSERT_TRUE(f.LoadGame(mode));
+    EXPECT_FALSE(f.BtnCancel->Enabled());
+    f.BtnCancel->Widget()->click();
+    h.Frame();
+    ASSERT_TRUE(TileInFlight(f));
+    f.SaveGame(mode);
+
+    ASSERT_TRUE(f.LoadGame(mode));
+    h.sounds.clear();
+    ASSERT_TRUE(h.FramesUntil([&] { return !TileInFlight(f); }, 200));
+    h.Frame();
+    // Judged once, as the round's own: no wrong answer from a cancel before it, and the
+    // round's points kept.
+    EXPECT_NE(std::find(h.sounds.begin(), h.sounds.end(), 0), h.sounds.end());
+    EXPECT_EQ(f.Solved, saved.Solved + 1);
+    EXPECT_EQ(f.Wrong, saved.Wrong);
+    EXPECT_GT(f.Score, saved.Score);
+}

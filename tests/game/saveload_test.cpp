@@ -411,7 +411,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // Loading replaces the game, not the title screen, the clock times or the flags that
-// only play changes.
+// only play changes; the jump under way comes from the jumper loaded.
 TEST(SaveLoad, LoadLeavesEverythingElseAsItWas)
 {
     GameHarness h;
@@ -428,12 +428,17 @@ TEST(SaveLoad, LoadLeavesEverythingElseAsItWas)
 #define NAME(field) #field,
         SNAP_GAME_FIELDS(NAME) SNAP_MODE1_FIELDS(NAME)
 #undef NAME
-            "RoundAbandoned"};
+            "RoundAbandoned", "JumpFrom", "JumpTo", "JumpLen", "TakeoffLatch"};
     std::vector<std::string> changed;
     for (const std::string& name : snap::Differences(before.state, f))
         if (std::find(loaded.begin(), loaded.end(), name) == loaded.end())
             changed.push_back(name);
     EXPECT_TRUE(changed.empty()) << snap::Joined(changed);
+    // Standing on barrel 5 facing left: from there one barrel on, the latch free.
+    EXPECT_EQ(f.JumpFrom, 5);
+    EXPECT_EQ(f.JumpTo, 4);
+    EXPECT_EQ(f.JumpLen, 1);
+    EXPECT_EQ(f.TakeoffLatch, 0);
     EXPECT_EQ(f.Waiting, 1);
     EXPECT_EQ(f.ShowBanner, 1);
     EXPECT_EQ(h.sounds.size(), before.sounds);
