@@ -7,6 +7,7 @@
 #include "replacefile.h"
 
 #include <QFile>
+#include <cerrno>
 #include <cstring>
 #include <optional>
 #include <stdexcept>
@@ -55,15 +56,13 @@ constexpr int32_t kFlightFrames = 64;
 // exists but cannot be read, as the INI writer does.
 std::optional<std::string> BytesBefore(const std::string& path, const std::string& failure)
 {
-    QFile f(QString::fromStdString(path));
-    if (!f.exists())
+    std::string bytes;
+    int error;
+    if (ReadWholeFile(path, bytes, error))
+        return bytes;
+    if (error == ENOENT)
         return std::nullopt;
-    if (!f.open(QIODevice::ReadOnly))
-        throw EIniFileException(failure);
-    const QByteArray bytes = f.readAll();
-    if (f.error() != QFileDevice::NoError)
-        throw EIniFileException(failure);
-    return bytes.toStdString();
+    throw EIniFileException(failure);
 }
 
 } // namespace

@@ -4,11 +4,8 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <fcntl.h>
 #include <optional>
 #include <string_view>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -135,35 +132,6 @@ Location Find(const std::vector<Line>& lines, std::string_view section, std::str
     return loc;
 }
 
-// A file that cannot be read reads as empty: every value then takes its default.
-bool ReadFile(const std::string& path, std::string& out, int& error)
-{
-    out.clear();
-    error = 0;
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        error = errno;
-        return false;
-    }
-    char buf[8192];
-    for (;;) {
-        ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            error = errno;
-            ::close(fd);
-            out.clear();
-            return false;
-        }
-        if (n == 0)
-            break;
-        out.append(buf, size_t(n));
-    }
-    ::close(fd);
-    return true;
-}
-
 // Ends the text's last line when it has no line end yet.
 void EndLastLine(std::string& text)
 {
@@ -265,7 +233,7 @@ std::string TIniFile::ReadString(const std::string& section, const std::string& 
 {
     std::string text;
     int error;
-    if (!ReadFile(fileName_, text, error))
+    if (!ReadWholeFile(fileName_, text, error))
         return def;
     std::vector<Line> lines = SplitLines(text);
     Location loc = Find(lines, Trim(section), Trim(key));
@@ -298,7 +266,7 @@ void TIniFile::WriteValues(const std::vector<TIniValue>& values)
     std::string text;
     int error;
     // A file that exists but cannot be read must not be replaced by one holding a single key.
-    if (!ReadFile(fileName_, text, error) && error != ENOENT)
+    if (!ReadWholeFile(fileName_, text, error) && error != ENOENT)
         throw EIniFileException(failure);
     for (const TIniValue& v : values)
         text = WithValue(text, v.section, v.key, v.value);

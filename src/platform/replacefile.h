@@ -10,3 +10,7 @@ bool ReplaceFile(const std::string& path, const std::string& bytes, std::string*
 // only names ReplaceFile itself gives, and none of a process that still runs, which may
 // be writing it now. One of this process counts as left over: call it before writing.
 void RemoveStaleReplacements(const std::string& path);
+
+// The whole of a file, as ReplaceFile would replace it; false with errno's value in error
+// when it cannot be opened or read (ENOENT: there is none).
+bool ReadWholeFile(const std::string& path, std::string& out, int& error);
