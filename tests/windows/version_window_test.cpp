@@ -272,6 +272,47 @@ TEST_F(VersionWindow, ClickOpensTheLinkOrReportsTheFailure)
     Form3->close();
 }
 
+// The handler's end is reported even when some other look at the children (the speech
+// program's, a sweep of leftovers) comes after the handler has ended and before the event
+// loop has seen it: that look must leave the handler's status to the window.
+TEST_F(VersionWindow, FailureIsReportedWhenAnotherCheckComesFirst)
+{
+    WriteBytes(h.dir() + "softalk/SofTalk.exe", "#!/bin/sh\nexit 0\n");
+    std::filesystem::permissions(h.dir() + "softalk/SofTalk.exe", std::filesystem::perms::owner_all);
+    h->MenuTalk->SetChecked(true);
+    const struct {
+        const char* name;
+        std::function<void()> check;
+    } cases[] = {
+        // The start-up's speech program was only recorded: the close's check finds it gone.
+        {"isTheSpeechProgramRunning", [&] { h->TalkStop(); }},
+        {"readAloud", [&] { h->Speak(QStringLiteral("よみ")); }},
+        {"leftoversReaped", [] { ReapChildren(); }},
+    };
+    Form3->open();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        h.dialogs.told.clear();
+        UseHandler("exit 4");
+        ClickLink();
+        // Ended, and not yet seen by the event loop, which does not run meanwhile.
+        auto ended = [] {
+            const std::vector<ChildInfo> children = ChildrenNamed("handler");
+            return children.size() == 1 && children[0].state == 'Z';
+        };
+        for (int i = 0; i < 2000 && !ended(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ASSERT_TRUE(ended());
+        c.check();
+        HandlersDone();
+        EXPECT_EQ(h.dialogs.told.size(), 1u);
+        for (const QString& told : h.dialogs.told)
+            EXPECT_EQ(told, QStringLiteral("作者サイトへの接続に失敗しました。"));
+    }
+    EXPECT_TRUE(EventsUntil([] { return ChildrenNamed("SofTalk.exe").empty(); }));
+    Form3->close();
+}
+
 // Only web pages are opened: an address of any other kind would start a program or open a
 // local file, and counts as a failure.
 TEST_F(VersionWindow, OnlyHttpAndHttpsAreOpened)
