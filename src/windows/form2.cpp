@@ -6,11 +6,16 @@
 #include "font.h"
 #include "textfile.h"
 
+#include <QCryptographicHash>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QShowEvent>
+#include <QTextBlock>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 TForm2* Form2 = nullptr;
 
@@ -20,6 +25,24 @@ const char* const kIdiomFile = "追加問題.txt";
 const char* const kHelpFile = "作品について.txt";
 
 QString Path(const std::string& p) { return QString::fromStdString(p); }
+
+// Enough to tell whether the player changed the text, without keeping a second copy of it.
+QByteArray Digest(const QPlainTextEdit* memo)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    for (QTextBlock line = memo->document()->begin(); line.isValid(); line = line.next()) {
+        const QString text = line.text();
+        hash.addData(QByteArrayView(reinterpret_cast<const char*>(text.utf16()), text.size() * 2));
+        hash.addData(QByteArrayView("\n", 1));
+    }
+    return hash.result();
+}
+
+// As this process may write there now (root bound by the permissions, a read-only mount).
+bool FolderWritable(const std::string& folder)
+{
+    return faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
+}
 } // namespace
 
 TForm2::TForm2(QWidget* parent) : QDialog(parent)
@@ -55,6 +78,7 @@ void TForm2::showEvent(QShowEvent* event)
     if (QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
     FormShow(this);
+    shown_ = Digest(Memo1);
 }
 
 void TForm2::FormShow(QObject*)
@@ -91,8 +115,20 @@ void TForm2::FormCloseQuery(QObject*, bool& CanClose)
     const std::string path = AppDir + kIdiomFile;
     std::string reason;
     if (!WriteTextLines(path, SplitLines(ToAnsi(Memo1->toPlainText())), &reason)) {
-        ShowMessage(QStringLiteral("ファイル「%1」を作成できません。\r%2").arg(Path(path), QString::fromStdString(reason)));
-        CanClose = false;
+        const QString failed =
+            QStringLiteral("ファイル「%1」を作成できません。\r%2").arg(Path(path), QString::fromStdString(reason));
+        if (FolderWritable(AppDir)) {
+            // Something the player can mend (a full disk, a folder in the way): try again.
+            ShowMessage(failed);
+            CanClose = false;
+        } else if (Digest(Memo1) == shown_) {
+            // No try will ever succeed here, and nothing would be lost: the file already
+            // holds this text, or there was none and the memo is still empty.
+            ShowMessage(failed);
+        } else if (MessageDlg(failed + QStringLiteral("\r変更を保存せずに閉じますか？"), mtConfirmation, {mbYes, mbNo},
+                              0) != mrYes) {
+            CanClose = false;
+        }
         return;
     }
     // From now on the file holds what the memo holds.

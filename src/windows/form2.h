@@ -1,5 +1,6 @@
 #pragma once
 // The text window: edits the player's idiom file or shows the help text, chosen by its caption.
+#include <QByteArray>
 #include <QDialog>
 #include <string>
 
@@ -16,6 +17,8 @@ public:
 
     void FormShow(QObject* Sender);
     // CanClose becomes false when the idiom file cannot be written: the window stays open.
+    // Where the folder cannot be written at all it closes when leaving loses nothing, and
+    // otherwise when the player chooses to drop the change.
     void FormCloseQuery(QObject* Sender, bool& CanClose);
 
     // Exactly this caption edits the idiom file; any other shows the help text.
@@ -31,6 +34,8 @@ private:
     // only the file's own lines, or a fresh start when there was no file.
     enum class Source { Other, IdiomFile, NoIdiomFile };
     Source source_ = Source::Other;
+    // The memo's text as the window opened with it.
+    QByteArray shown_;
 };
 
 extern TForm2* Form2;

@@ -16,6 +16,7 @@
 #include <QPlainTextEdit>
 #include <QTest>
 
+#include <algorithm>
 #include <sys/stat.h>
 
 namespace fs = std::filesystem;
@@ -26,6 +27,26 @@ const QString kEdit = QStringLiteral("四文字言葉の追加");
 const QString kHelp = QStringLiteral("作品について");
 
 std::string Cp932(const char* utf8) { return ToAnsi(QString::fromUtf8(utf8)); }
+
+// The program folder as a read-only mount or a system-wide install leaves it, for root too.
+class ReadOnlyFolder {
+public:
+    explicit ReadOnlyFolder(std::string dir) : dir_(std::move(dir)), mode_(fs::status(dir_).permissions())
+    {
+        fs::permissions(dir_, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                  fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+    }
+    ~ReadOnlyFolder() { fs::permissions(dir_, mode_); }
+    ReadOnlyFolder(const ReadOnlyFolder&) = delete;
+    ReadOnlyFolder& operator=(const ReadOnlyFolder&) = delete;
+
+private:
+    const FilePermissionsHold hold_;
+    std::string dir_;
+    fs::perms mode_;
+};
+
+const QString kDropQuestion = QStringLiteral("\r変更を保存せずに閉じますか？");
 
 class TextWindow : public testing::Test {
 protected:
@@ -56,6 +77,24 @@ protected:
         }
     }
     // Files left beside the idiom file by a write (a temporary file not renamed).
+    // The program folder's names, sizes and times.
+    std::vector<std::string> Folder() const
+    {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(h.dir())) {
+            std::string entry = e.path().filename().string();
+            if (e.is_regular_file())
+                entry += " " + std::to_string(e.file_size()) + " " +
+                         std::to_string(e.last_write_time().time_since_epoch().count());
+            names.push_back(entry);
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    QString CannotCreate() const
+    {
+        return QStringLiteral("ファイル「%1」を作成できません。").arg(QString::fromStdString(IdiomPath()));
+    }
     int StrayFiles() const
     {
         int n = 0;
@@ -327,6 +366,167 @@ TEST_F(TextWindow, WriteFailureKeepsTheWindowOpen)
     EXPECT_TRUE(Close());
     EXPECT_EQ(ReadBytesIfPresent(IdiomPath()), Cp932("熟語\r\n追加\r\n"));
     EXPECT_EQ(h.dialogs.told.size(), 2u);
+    // A folder that can be written is no reason to offer dropping the change.
+    EXPECT_TRUE(h.dialogs.asked.empty());
+}
+
+// A folder that cannot be written fails every try: a text the player did not change leaves
+// after the message, whatever was done to it on the way, and the file stays as it was.
+TEST_F(TextWindow, ReadOnlyFolderLetsAnUnchangedTextClose)
+{
+    struct Case {
+        const char* name;
+        std::optional<std::string> file; // none: there is no idiom file
+        std::function<void()> edit;
+    };
+    const auto undoAll = [] {
+        for (int i = 0; i < 100 && Form2->Memo1->document()->isUndoAvailable(); ++i)
+            QTest::keyClick(Form2->Memo1, Qt::Key_Z, Qt::ControlModifier);
+    };
+    // Line ends a write would change, so that a write that got through shows.
+    const std::string file = Cp932("一石二鳥\nいっせき\rにちょう");
+    const Case cases[] = {
+        {"untouched", file, [] {}},
+        {"typed and undone", file,
+         [&] {
+             Type(QStringLiteral("追加"));
+             QTest::keyClick(Form2->Memo1, Qt::Key_Return);
+             undoAll();
+         }},
+        {"typed and erased", file,
+         [&] {
+             Type(QStringLiteral("追"));
+             QTest::keyClick(Form2->Memo1, Qt::Key_Backspace);
+         }},
+        {"no file, left empty", std::nullopt, [] {}},
+        {"no file, typed and undone", std::nullopt,
+         [&] {
+             Type(QStringLiteral("追加"));
+             undoAll();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(IdiomPath());
+        if (c.file)
+            WriteBytes(IdiomPath(), *c.file);
+        h.dialogs.told.clear();
+        h.dialogs.asked.clear();
+        const std::vector<std::string> before = Folder();
+        {
+            const ReadOnlyFolder readOnly(h.dir());
+            Show(kEdit);
+            c.edit();
+            EXPECT_TRUE(Close());
+            EXPECT_FALSE(Form2->isVisible());
+        }
+        EXPECT_TRUE(h.dialogs.asked.empty());
+        ASSERT_EQ(h.dialogs.told.size(), c.file ? 1u : 2u);
+        EXPECT_TRUE(h.dialogs.told.back().startsWith(CannotCreate())) << h.dialogs.told.back().toStdString();
+        EXPECT_EQ(ReadBytesIfPresent(IdiomPath()), c.file);
+        EXPECT_EQ(Folder(), before);
+    }
+}
+
+// A changed text on a folder that cannot be written: the player is asked, No keeps the
+// window open with the change and every close tries again, Yes closes and leaves the file
+// exactly as it was. The next showing has the file's text, not the dropped change.
+TEST_F(TextWindow, ReadOnlyFolderAsksBeforeDroppingAChange)
+{
+    struct Case {
+        const char* name;
+        std::optional<std::string> file; // none: there is no idiom file
+        std::function<void()> edit;
+    };
+    const std::string file = Cp932("一石二鳥\r\nいっせきにちょう\r\n");
+    const Case cases[] = {
+        {"typed", file, [&] { Type(QStringLiteral("一期一会")); }},
+        {"emptied", file, [] { Form2->Memo1->clear(); }},
+        {"typed into no file", std::nullopt, [&] { Type(QStringLiteral("一期一会")); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(IdiomPath());
+        if (c.file)
+            WriteBytes(IdiomPath(), *c.file);
+        h.dialogs.told.clear();
+        h.dialogs.asked.clear();
+        h.dialogs.buttons.clear();
+        const std::vector<std::string> before = Folder();
+        const ReadOnlyFolder readOnly(h.dir());
+        Show(kEdit);
+        const size_t toldAtShow = h.dialogs.told.size();
+        c.edit();
+        const QString edited = Memo();
+        h.dialogs.answers = {mrNo, mrCancel};
+        for (size_t attempt = 1; attempt <= 2; ++attempt) {
+            EXPECT_FALSE(Close());
+            EXPECT_TRUE(Form2->isVisible());
+            ASSERT_EQ(h.dialogs.asked.size(), attempt);
+            const QString& q = h.dialogs.asked.back();
+            EXPECT_TRUE(q.startsWith(CannotCreate() + QChar('\r'))) << q.toStdString();
+            EXPECT_TRUE(q.endsWith(kDropQuestion)) << q.toStdString();
+            EXPECT_GT(q.size(), CannotCreate().size() + 1 + kDropQuestion.size()) << "the reason is missing";
+            EXPECT_EQ(h.dialogs.buttons.back(), (std::vector<TMsgDlgBtn>{mbYes, mbNo}));
+            EXPECT_EQ(Memo(), edited);
+        }
+        h.dialogs.answers = {mrYes};
+        EXPECT_TRUE(Close());
+        EXPECT_FALSE(Form2->isVisible());
+        EXPECT_EQ(h.dialogs.asked.size(), 3u);
+        EXPECT_EQ(h.dialogs.told.size(), toldAtShow);
+        EXPECT_EQ(ReadBytesIfPresent(IdiomPath()), c.file);
+        EXPECT_EQ(Folder(), before);
+
+        // Unchanged from this showing on: it leaves after the message alone.
+        Show(kEdit);
+        EXPECT_EQ(Memo(), c.file ? QStringLiteral("一石二鳥\nいっせきにちょう\n") : QString());
+        EXPECT_TRUE(Close());
+        EXPECT_EQ(h.dialogs.asked.size(), 3u);
+        EXPECT_EQ(ReadBytesIfPresent(IdiomPath()), c.file);
+    }
+}
+
+// Through the menu, with a game under way on a folder that cannot be written: the player
+// leaves the window both ways, the game goes on and closes as usual, saved.
+TEST_F(TextWindow, ReadOnlyFolderNeverTrapsTheGame)
+{
+    const std::string file = Cp932("見出し\r\n");
+    WriteBytes(IdiomPath(), file);
+    h.StartGame(1);
+    h.Frames(50);
+    h.dialogs.asked.clear();
+    const int32_t score = h->Score;
+    const int32_t solved = h->Solved;
+    {
+        const ReadOnlyFolder readOnly(h.dir());
+        WhileModal(Form2, [&] { h->W1Click(); }, [&] { Form2->close(); });
+        EXPECT_TRUE(h.dialogs.asked.empty());
+        ASSERT_EQ(h.dialogs.told.size(), 1u);
+        EXPECT_TRUE(h.dialogs.told[0].startsWith(CannotCreate()));
+
+        h.dialogs.answers = {mrYes};
+        WhileModal(Form2, [&] { h->W1Click(); }, [&] {
+            Type(QStringLiteral("一期一会"));
+            Form2->close();
+        });
+        ASSERT_EQ(h.dialogs.asked.size(), 1u);
+        EXPECT_TRUE(h.dialogs.asked[0].endsWith(kDropQuestion));
+        EXPECT_EQ(ReadBytesIfPresent(IdiomPath()), file);
+    }
+    EXPECT_EQ(h->Waiting, 0);
+    EXPECT_EQ(h->Mode, 1);
+    EXPECT_EQ(h->Score, score);
+    EXPECT_EQ(h->Solved, solved);
+    h.Frames(50);
+    ASSERT_FALSE(fs::exists(h.dir() + "Data/Mode1.dat"));
+    h.dialogs.asked.clear();
+    h.dialogs.answers = {mrYes};
+    ASSERT_TRUE(h.Close());
+    ASSERT_EQ(h.dialogs.asked.size(), 1u);
+    EXPECT_TRUE(h.dialogs.asked[0].startsWith(QStringLiteral("ゲームを保存しますか？")));
+    EXPECT_TRUE(fs::exists(h.dir() + "Data/Mode1.dat"));
+    EXPECT_EQ(ReadBytesIfPresent(IdiomPath()), file);
 }
 
 // The escape key closes a dialog too; it must go through the same close handling.
