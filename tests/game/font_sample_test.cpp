@@ -1,5 +1,6 @@
 // The sample of the font dialog as it is drawn: サンプルです, or what the player types there,
-// in the face and size chosen, as the real dialog opened from the menu paints it.
+// in the face and size chosen, as the real dialog opened from the menu paints it. It runs
+// headless and on an X server, where the player saw it.
 #include "harness.h"
 
 #include <QApplication>
