@@ -1,9 +1,9 @@
 // The program entry: the application, its three windows, and the message loop.
+#include "application.h"
 #include "form1.h"
 #include "form2.h"
 #include "form3.h"
 
-#include "qtcatalogue.h"
 #include "quitsignals.h"
 
 #include <QApplication>
@@ -11,9 +11,7 @@
 int ProgramMain(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    QApplication::setApplicationDisplayName(QStringLiteral("ぽむてらん"));
-    QApplication::setApplicationName(QStringLiteral("pomuteran"));
-    LoadQtCatalogue();
+    SetUpApplication();
     // Told from outside to end (a logout, the terminal closed, Ctrl+C): the game ends as
     // its close does, without a question, and then the signal ends the program as it
     // would have at once.

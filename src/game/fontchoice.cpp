@@ -28,11 +28,17 @@ void ChooseJapanese(QFontDialog& dialog)
 }
 
 // Underline and strikeout would change nothing in the game: the dialog offers no effects.
+// Their box keeps its room: the sample beside it takes its height from the same rows, and
+// without them its line would have none.
 void HideEffects(QFontDialog& dialog)
 {
     for (QGroupBox* group : dialog.findChildren<QGroupBox*>())
-        if (!group->findChildren<QCheckBox*>().isEmpty())
+        if (!group->findChildren<QCheckBox*>().isEmpty()) {
+            QSizePolicy keep = group->sizePolicy();
+            keep.setRetainSizeWhenHidden(true);
+            group->setSizePolicy(keep);
             group->hide();
+        }
 }
 
 } // namespace

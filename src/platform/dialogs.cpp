@@ -7,6 +7,7 @@
 
 namespace {
 DialogHandler* g_handler = nullptr;
+QString g_title;
 
 QString LineBreaks(QString text)
 {
@@ -15,10 +16,12 @@ QString LineBreaks(QString text)
     return text;
 }
 
-QString Caption() { return QApplication::applicationDisplayName(); }
+QString Caption() { return g_title.isEmpty() ? QApplication::applicationName() : g_title; }
 } // namespace
 
 void SetDialogHandler(DialogHandler* handler) { g_handler = handler; }
+
+void SetApplicationTitle(const QString& title) { g_title = title; }
 
 int MessageDlg(const QString& text, TMsgDlgType type, std::initializer_list<TMsgDlgBtn> buttons, int)
 {

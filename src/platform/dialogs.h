@@ -15,6 +15,9 @@ enum : int { mrNone = 0, mrOk = 1, mrCancel = 2, mrYes = 6, mrNo = 7 };
 int MessageDlg(const QString& text, TMsgDlgType type, std::initializer_list<TMsgDlgBtn> buttons,
                int helpContext);
 void ShowMessage(const QString& text);
+// The application's title: the caption of the boxes that have no caption of their own.
+// Until it is set, the application's name.
+void SetApplicationTitle(const QString& title);
 
 // Tests answer the boxes instead of a player.
 class DialogHandler {
