@@ -169,6 +169,8 @@ private:
     int32_t ArcApexX(bool& fromStart) const;
     // The jump under way worked out from the jumper's place and direction alone.
     void JumpFromWhereItIs();
+    // The first jump of a round, from where the jumper stood.
+    void JumpFromWhereItStands();
     void SetArrowColours();
     bool JudgeLanding();
     void FadeOut();

@@ -126,6 +126,20 @@ void TForm1::JumpFromWhereItIs()
         TakeoffLatch = 1;
 }
 
+void TForm1::JumpFromWhereItStands()
+{
+    // The jump it stopped on is no guide: the title prompt stops it beside a barrel as well
+    // as on one, and that jump, turned round, runs far below the row. Beside a barrel it
+    // takes off from that barrel; anywhere else it flies on, as a loaded jumper does.
+    for (int b = 0; b < 8; ++b) {
+        if (NearBarrel(Jumper.X - StandingX(b), BarrelWidth(), StandingY())) {
+            Jumper.X = StandingX(b);
+            return;
+        }
+    }
+    JumpFromWhereItIs();
+}
+
 bool TForm1::StepTick()
 {
     const int32_t jw = JumperWidth();

@@ -3,7 +3,8 @@
 // the title prompt, through the mode menu while the title still waits, or through the mode
 // menu during play. Then the cases mended one by one: at the title a game saved running
 // waits paused and nothing of it is judged; a tile still flying is judged only while its
-// round goes on; a new game has no round points to take back.
+// round goes on; a new game has no round points to take back; a game saved as its jumper
+// comes down on a barrel takes off from that barrel.
 #include "play_support.h"
 #include "snapshot.h"
 
@@ -1268,3 +1269,103 @@ TEST_P(LastCharacterInFlight, OffersNoCancel)
     EXPECT_EQ(f.Wrong, saved.Wrong);
     EXPECT_GT(f.Score, saved.Score);
 }
+
+// Between the step that brings the jumper down onto a barrel's standing X, just above its
+// standing height, and the next step tick, which takes off from that barrel: a game saved
+// then and continued through the mode menu during play takes off from that barrel on its
+// first step tick, with that barrel's note, the next jump drawn, a pick pending judged there
+// and, in the random-jump mode with picking open, the jump counted.
+namespace {
+
+enum class PickAt { There, Elsewhere, None };
+
+struct LandingStepCase {
+    const char* name;
+    int mode;
+    PickAt pick;
+};
+
+void PrintTo(const LandingStepCase& c, std::ostream* os) { *os << c.name; }
+
+class SavedOnTheLandingStep : public testing::TestWithParam<LandingStepCase> {};
+
+} // namespace
+
+TEST_P(SavedOnTheLandingStep, TakesOffFromThatBarrel)
+{
+    const LandingStepCase& c = GetParam();
+    GameHarness h;
+    TForm1& played = h.form();
+    h.StartGame(c.mode);
+    int b = -1;
+    ASSERT_TRUE(h.FramesUntil(
+        [&] {
+            for (int i = 0; i < 8; ++i)
+                if (played.Jumper.X == played.StandingX(i) && played.Jumper.Y < played.StandingY() &&
+                    played.Jumper.Y >= played.StandingY() - 5 && played.TakeoffLatch == 0 &&
+                    played.Jumper.Moving == 1)
+                    b = i;
+            return b >= 0;
+        },
+        3000));
+    played.SaveGame(c.mode);
+    TSaveRecord rec = played.Save[c.mode];
+    int other = -1;
+    for (int i = 0; i < 8; ++i)
+        if (i != b && CarriesTile(played, i) && other < 0)
+            other = i;
+    ASSERT_GE(other, 0);
+    // The pick, if any, came in the frame of that step: the menu's save was in the next
+    // frame's messages.
+    rec.TargetBarrel = c.pick == PickAt::There ? b : c.pick == PickAt::Elsewhere ? other : -1;
+    rec.PickEnabled = c.pick == PickAt::None ? 1 : 0;
+    WriteBytes(ModeFile(h.dir(), c.mode), Bytes(rec));
+
+    // The other mode's jumper has just taken off, its latch held.
+    auto takeOff = [](GameHarness& g) { ASSERT_TRUE(g.FramesUntil([&] { return g->TakeoffLatch == 1; }, 200)); };
+    ContinueInANewRun(h, c.mode, Way::MenuDuringPlay, nullptr, takeOff);
+    if (HasFatalFailure())
+        return;
+    TForm1& f = h.form();
+    ASSERT_EQ(f.Jumper.Moving, 1);
+    ASSERT_EQ(f.Jumper.X, f.StandingX(b));
+    h.sounds.clear();
+    play::Draws draws;
+    draws.Install();
+    const uint32_t last = f.LastStepTime;
+    ASSERT_TRUE(h.FramesUntil([&] { return f.LastStepTime != last; }, 10));
+
+    EXPECT_EQ(f.JumpFrom, b);
+    auto sounded = [&](int sound) { return std::count(h.sounds.begin(), h.sounds.end(), sound) == 1; };
+    EXPECT_TRUE(sounded(9 + b)) << "the note of barrel " << b;
+    // The next jump drawn: in the random-jump mode its step, direction and length; in the
+    // one-barrel mode a direction for a pick judged.
+    const std::vector<int32_t> drawn = c.mode == 1 ? std::vector<int32_t>{4, 2, 4}
+                                       : c.pick == PickAt::None ? std::vector<int32_t>{}
+                                                                : std::vector<int32_t>{2};
+    EXPECT_EQ(draws.asked, drawn);
+    EXPECT_EQ(f.TargetBarrel, -1);
+    switch (c.pick) {
+    case PickAt::There:
+        EXPECT_EQ(f.Tile[b].Moving, 1);
+        EXPECT_TRUE(sounded(3));
+        break;
+    case PickAt::Elsewhere:
+        EXPECT_EQ(f.Misses, rec.Misses + 1);
+        EXPECT_TRUE(sounded(4));
+        break;
+    case PickAt::None:
+        if (c.mode == 1) {
+            EXPECT_EQ(f.Jumps, rec.Jumps + 1);
+        }
+        break;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Continue, SavedOnTheLandingStep,
+                         testing::Values(LandingStepCase{"mode0_pickThere", 0, PickAt::There},
+                                         LandingStepCase{"mode0_pickElsewhere", 0, PickAt::Elsewhere},
+                                         LandingStepCase{"mode1_pickThere", 1, PickAt::There},
+                                         LandingStepCase{"mode1_pickElsewhere", 1, PickAt::Elsewhere},
+                                         LandingStepCase{"mode1_picking", 1, PickAt::None}),
+                         [](const auto& info) { return std::string(info.param.name); });

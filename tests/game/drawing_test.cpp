@@ -474,16 +474,15 @@ TEST(FrameComposition, JumperIsInEveryFrameOfPlay)
 {
     // Three minutes of each mode, the player picking each tile needed as the jumper heads
     // for its barrel and starting the next round when the arrows come back. The jumper is
-    // missing only where the rules leave it out: the step that wraps past an end of the row,
-    // the first steps of the round that starts where the title prompt stopped the jumper
-    // (often between two barrels), and the frames that a landing ends early.
+    // missing only where the rules leave it out: the step that wraps past an end of the row
+    // and the frames that a landing ends early. The first round starts where the title
+    // prompt stopped the jumper, often beside a barrel rather than on it.
     for (int mode : {0, 1}) {
         GameHarness h({.seed = play::Seed(16 + uint32_t(mode))});
         TForm1& f = h.form();
         h.StartGame(mode);
         play::Player player(h);
-        bool fromTheTitle = true;
-        int takeOffs = 0, collected = 0, missing = 0, wraps = 0, ended = 0, afterTheTitle = 0;
+        int takeOffs = 0, collected = 0, missing = 0, wraps = 0, ended = 0;
         std::pair<int, int> wrappedTo{-1, -1};  // where the last wrapping step put the jumper
         std::string firstMissing;
         int x = f.Jumper.X;
@@ -508,7 +507,6 @@ TEST(FrameComposition, JumperIsInEveryFrameOfPlay)
 
             const bool tookOff = latch == 0 && f.TakeoffLatch == 1;
             takeOffs += tookOff;
-            fromTheTitle = fromTheTitle && !tookOff;
             bool drawn = false;
             for (const TSXScene::Quad& q : f.FScene->LastRendered())
                 drawn = drawn || q.tex == &f.JumperTexR || q.tex == &f.JumperTexL;
@@ -520,8 +518,6 @@ TEST(FrameComposition, JumperIsInEveryFrameOfPlay)
                     ++ended;
                 else if (at == wrappedTo)
                     ++wraps;
-                else if (fromTheTitle)
-                    ++afterTheTitle;
                 else if (missing++ == 0)
                     firstMissing = "frame " + std::to_string(frame) + " at (" + std::to_string(f.Jumper.X) + ", " +
                                    std::to_string(f.Jumper.Y) + "), jump of " + std::to_string(f.JumpLen) +
@@ -532,8 +528,8 @@ TEST(FrameComposition, JumperIsInEveryFrameOfPlay)
         }
         const std::string in = "mode " + std::to_string(mode);
         EXPECT_EQ(missing, 0) << in << ": frames without the jumper over " << takeOffs << " take-offs, the first "
-                              << firstMissing << " (besides " << wraps << " of wrapping steps, " << afterTheTitle
-                              << " after the title, " << ended << " ended early)";
+                              << firstMissing << " (besides " << wraps << " of wrapping steps, " << ended
+                              << " ended early)";
         // The play went on all along: jumps, tiles collected, wraps past the ends.
         EXPECT_GT(takeOffs, 80) << in;
         EXPECT_GT(collected, 8) << in;

@@ -267,6 +267,8 @@ TEST_F(Play, NoPickWithinHalfASecondOrOnABarrelWithoutItsTile)
 {
     Start(1);
     TForm1& f = h->form();
+    // In the air, far from the next landing, which would judge a pick at once.
+    ASSERT_TRUE(h->FramesUntil([&] { return f.Jumper.Y < f.StandingY() - 20; }, 100));
     f.PickTime = h->clock.now;
     h->PointAt(h->BarrelPoint(1));
     h->SetButtons(true, false);

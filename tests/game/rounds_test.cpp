@@ -5,6 +5,8 @@
 #include "random.h"
 
 #include <algorithm>
+#include <map>
+#include <string>
 
 namespace {
 
@@ -376,4 +378,169 @@ TEST_F(RoundResume, AWholeLostGameResumesThroughFrames)
     ASSERT_TRUE(UntilNoTileFlies());
     EXPECT_EQ(g.AnsCount, 1);
     EXPECT_EQ(g.AnsBarrel[0], b);
+}
+
+namespace {
+
+// From an arrow click that starts a round to the jumper's first landing.
+struct FirstJump {
+    int frames = 0;
+    int bad = 0;            // frames below the standing height, or complete without the jumper
+    std::string firstBad;
+    int landedOn = -1;      // the barrel of the first take-off
+    bool putOnIt = false;   // and the jumper was put on it there
+};
+
+FirstJump ClickAndFollow(GameHarness& h, bool left)
+{
+    TForm1& f = h.form();
+    FirstJump j;
+    h.sounds.clear();
+    (left ? f.BtnLeft : f.BtnRight)->Widget()->click();
+    int32_t x = f.Jumper.X;
+    bool wrapped = false;
+    while (j.landedOn < 0 && j.frames < 400 && f.Jumper.Moving == 1) {
+        h.Frame();
+        ++j.frames;
+        for (int s : h.sounds)
+            if (s >= 9 && s <= 16)
+                j.landedOn = s - 9;
+        // The step that wraps past an end of the row is drawn from the arc it leaves, as
+        // always, and shows until the next step.
+        if (f.Jumper.X != x)
+            wrapped = std::abs(f.Jumper.X - x) > 2;
+        x = f.Jumper.X;
+        bool drawn = false;
+        for (const TSXScene::Quad& q : f.FScene->LastRendered())
+            drawn = drawn || q.tex == &f.JumperTexR || q.tex == &f.JumperTexL;
+        const bool complete = f.FScene->LastRendered().size() > 1;
+        if (!wrapped && (f.Jumper.Y > f.StandingY() || (complete && !drawn)) && j.bad++ == 0)
+            j.firstBad = "frame " + std::to_string(j.frames) + " at (" + std::to_string(f.Jumper.X) + ", " +
+                         std::to_string(f.Jumper.Y) + ")";
+    }
+    // Put on the barrel by the take-off, then its first step.
+    j.putOnIt = j.landedOn >= 0 && f.JumpFrom == j.landedOn && std::abs(f.Jumper.X - f.StandingX(j.landedOn)) == 2;
+    return j;
+}
+
+} // namespace
+
+// The title prompt stops the jumper wherever it is near a barrel over the row, set down to
+// its standing height: on the barrel, short of the one it was coming down on, or just past
+// the one it had left. Whichever arrow starts the round, in either mode, the jumper is drawn
+// in every frame from the click to its first landing, never below its standing height but
+// on the step that wraps past an end of the row, and that landing is a take-off from a
+// barrel.
+TEST(RoundFirstJump, FromWhereTheTitlePromptStoppedTheJumper)
+{
+    std::map<std::string, int> kinds;  // where it stopped: the bad frames after
+    int starts = 0, bad = 0;
+    std::string firstBad;
+    for (uint32_t seed = 1; seed <= 30; ++seed) {
+        for (int mode : {0, 1}) {
+            for (bool left : {false, true}) {
+                GameHarness h({.seed = seed * 7919u});
+                TForm1& f = h.form();
+                h.dialogs.answers = {mode == 1 ? mrYes : mrNo, mrNo};
+                // The five seconds run out at another moment of the title's jumps each time:
+                // whenever they do, or as the jumper has just left a barrel, or two steps
+                // after it has left one on a jump of four barrels (the flattest arc, which
+                // stays near the barrel's height longest).
+                const int moment = starts++ % 3;
+                if (moment == 0) {
+                    h.Advance(uint32_t(starts * 397 % 4000));
+                } else {
+                    const int past = moment == 1 ? 2 : 4;
+                    h.FramesUntil(
+                        [&] {
+                            const int dir = f.Jumper.DirLeft ? -1 : 1;
+                            return f.G1->Enabled() ||
+                                   (f.TakeoffLatch == 1 && (moment == 1 || f.JumpLen == 4) &&
+                                    f.Jumper.X == f.StandingX(f.JumpFrom) + dir * past &&
+                                    f.Barrel[0].X <= f.Jumper.X && f.Jumper.X <= f.Barrel[7].X);
+                        },
+                        2000);
+                    h.Advance(5000);
+                }
+                ASSERT_TRUE(h.FramesUntil([&] { return f.G1->Enabled(); }, 2000));
+                h.dialogs.answers.clear();
+
+                // Where it stopped along the jump it was on: on a barrel, short of one (< 0)
+                // or past one (> 0); and whether the arrow turns it.
+                const bool wasLeft = f.Jumper.DirLeft == 1;
+                int nearest = 0;
+                for (int b = 1; b < 8; ++b)
+                    if (std::abs(f.Jumper.X - f.StandingX(b)) < std::abs(f.Jumper.X - f.StandingX(nearest)))
+                        nearest = b;
+                const int off = (f.Jumper.X - f.StandingX(nearest)) * (wasLeft ? -1 : 1);
+                const std::string kind = std::to_string(off) + (left == wasLeft ? " on" : " turned");
+                const std::string at = "seed " + std::to_string(seed * 7919u) + " mode " + std::to_string(mode) +
+                                       (left ? " ←" : " →") + ", stopped " + kind + " at barrel " +
+                                       std::to_string(nearest) + " on a jump of " + std::to_string(f.JumpLen);
+                h.Frames(3);
+
+                const FirstJump j = ClickAndFollow(h, left);
+                kinds[kind] += j.bad;
+                if (j.bad > 0 && bad == 0)
+                    firstBad = at + ", " + j.firstBad;
+                bad += j.bad;
+                EXPECT_GE(j.landedOn, 0) << at << ": no landing";
+                EXPECT_TRUE(j.putOnIt) << at;
+            }
+        }
+    }
+    std::string seen;
+    for (const auto& [k, n] : kinds)
+        seen += k + ": " + std::to_string(n) + "; ";
+    EXPECT_EQ(bad, 0) << "frames below the standing height or not drawn, over " << starts << " starts (by where the "
+                      << "jumper stopped: " << seen << "); the first: " << firstBad;
+    // Every kind of place the prompt stops the jumper at, with the round going on that way
+    // and turned round.
+    for (const char* k : {"0 on", "0 turned", "-2 on", "-2 turned", "2 on", "2 turned", "-4 on", "-4 turned",
+                          "4 on", "4 turned"})
+        EXPECT_TRUE(kinds.count(k)) << k << " not seen; seen: " << seen;
+}
+
+// Standing between two barrels, anywhere (as a game continued at the title, which waits
+// paused where its jumper was, leaves it for a new game of the menu), the jumper goes on
+// from there as if in flight: drawn all the way, down on the next barrel on. Within 5 pixels
+// of a barrel, where a jump of four barrels is still within 8 pixels of the standing height,
+// it stands on that barrel and takes off from it.
+TEST(RoundFirstJump, FromBetweenTwoBarrels)
+{
+    int bad = 0;
+    std::string firstBad;
+    for (int mode : {0, 1}) {
+        for (bool left : {false, true}) {
+            GameHarness h;
+            TForm1& f = h.form();
+            h.Advance(6000);
+            h.dialogs.answers = {mode == 1 ? mrYes : mrNo, mrNo};
+            ASSERT_TRUE(h.FramesUntil([&] { return f.G1->Enabled(); }, 2000));
+            h.dialogs.defaultAnswer = mrYes;
+            // Every place the jumper's steps of 2 pixels reach between barrels 3 and 4,
+            // after moving either way.
+            for (int dx = 0; dx <= 72; dx += 2) {
+                const int32_t x = f.StandingX(3) + dx;
+                f.Jumper.X = x;
+                f.Jumper.Y = f.StandingY();
+                f.Jumper.DirLeft = dx / 2 % 2;
+                mode == 0 ? f.NewGameMode0() : f.NewGameMode1();
+                ASSERT_EQ(f.Jumper.X, x);
+                ASSERT_EQ(f.Jumper.Moving, 0);
+                const std::string at = "mode " + std::to_string(mode) + (left ? " ←" : " →") + " from X " +
+                                       std::to_string(x) + " after moving " + (dx / 2 % 2 ? "left" : "right");
+                const FirstJump j = ClickAndFollow(h, left);
+                if (j.bad > 0 && bad == 0)
+                    firstBad = at + ", " + j.firstBad;
+                bad += j.bad;
+                const int next = dx <= 5 ? 3 : dx >= 72 - 5 ? 4 : left ? 3 : 4;
+                EXPECT_EQ(j.landedOn, next) << at;
+                EXPECT_TRUE(j.putOnIt) << at;
+                // Within a one-barrel jump.
+                EXPECT_LE(j.frames, 40 * 3 + 1) << at;
+            }
+        }
+    }
+    EXPECT_EQ(bad, 0) << "frames below the standing height or not drawn; the first: " << firstBad;
 }

@@ -42,4 +42,17 @@ inline bool InTakeoffWindow(int32_t x, int32_t y, int32_t standingX, int32_t sta
 // Risen clear of the barrel it left: the take-off latch lets go.
 inline bool ClearOfBarrel(int32_t y, int32_t standingY) { return y < standingY - 8; }
 
+// dx pixels beside a barrel's standing X, a jump of some length to or from that barrel has
+// not risen clear of it: that is the barrel the jumper is on.
+inline bool NearBarrel(int32_t dx, int32_t barrelWidth, int32_t standingY)
+{
+    dx = dx < 0 ? -dx : dx;
+    if (dx > HalfDist(barrelWidth, 1))
+        return false;
+    for (int32_t len = 1; len <= 4; ++len)
+        if (!ClearOfBarrel(ArcY(dx, HalfDist(barrelWidth, len), len), standingY))
+            return true;
+    return false;
+}
+
 } // namespace jumperarc
