@@ -3,6 +3,7 @@
 #include "ansi.h"
 #include "appdir.h"
 #include "dialogs.h"
+#include "filetext.h"
 #include "font.h"
 #include "textfile.h"
 
@@ -89,9 +90,9 @@ void TForm2::FormCloseQuery(QObject*, bool& CanClose)
     if (!EditUse() || source_ == Source::Other)
         return;
     const std::string path = AppDir + kIdiomFile;
-    std::string reason;
-    if (!WriteTextLines(path, SplitLines(ToAnsi(Memo1->toPlainText())), &reason)) {
-        ShowMessage(QStringLiteral("ファイル「%1」を作成できません。\r%2").arg(Path(path), QString::fromStdString(reason)));
+    int error = 0;
+    if (!WriteTextLines(path, SplitLines(ToAnsi(Memo1->toPlainText())), &error)) {
+        ShowMessage(QStringLiteral("ファイル「%1」を作成できません。\r%2").arg(PathForDisplay(path), SystemReason(error)));
         CanClose = false;
         return;
     }

@@ -4,6 +4,7 @@
 #include "play_support.h"
 #include "snapshot.h"
 
+#include "filetext.h"
 #include "inifile.h"
 
 #include <QApplication>
@@ -29,6 +30,15 @@ std::string Bytes(const TSaveRecord& r) { return std::string(reinterpret_cast<co
 std::string SaveFileName(GameHarness& h, int mode) { return h.dir() + "Data/Mode" + std::to_string(mode) + ".dat"; }
 
 std::string IniFileName(GameHarness& h) { return h.dir() + "Data/tuika.ini"; }
+
+std::vector<std::string> FolderNames(const std::string& dir)
+{
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
 
 // Where two records first differ, for the failure message.
 std::string FirstDifference(const TSaveRecord& a, const TSaveRecord& b)
@@ -918,6 +928,7 @@ struct FailCase {
     bool iniBlocked;        // "Data/tuika.ini" cannot be written
     bool recordBlocked;     // the saved-game file cannot be replaced
     rlim_t fileLimit;       // the largest file the disk takes; 0: no limit
+    int meaningLength = 0;  // slot 0's meaning has this many characters; 0: its usual one
 };
 
 void PrintTo(const FailCase& c, std::ostream* os) { *os << c.name; }
@@ -981,7 +992,7 @@ TEST_P(SaveFailure, KeepsTheImageTheFilesAndSavedFlagClear)
     for (int k = 0; k < c.userSlots; ++k) {
         f.CurSrcIdx[k] = -1;
         f.CurIdiom[k] = kUserTexts[k][0];
-        f.CurMeaning[k] = kUserTexts[k][1];
+        f.CurMeaning[k] = k == 0 && c.meaningLength ? QString(c.meaningLength, QChar(u'長')) : kUserTexts[k][1];
         f.CurReading[k] = kUserTexts[k][2];
     }
     TSaveRecord image = MakeRecord(f, 1);
@@ -989,6 +1000,7 @@ TEST_P(SaveFailure, KeepsTheImageTheFilesAndSavedFlagClear)
     ASSERT_TRUE(drive::CollectOne(h));
     f.G1Click();
 
+    const std::vector<std::string> folder = FolderNames(h.dir() + "Data");
     FileLimit limit(c.fileLimit);
     h.dialogs.answers = {mrYes};
     f.S2->Action()->trigger();
@@ -997,7 +1009,9 @@ TEST_P(SaveFailure, KeepsTheImageTheFilesAndSavedFlagClear)
     EXPECT_EQ(f.SavedFlag, 0);
     ASSERT_EQ(h.dialogs.told.size(), 1u);
     if (c.iniBlocked || c.fileLimit) {
-        EXPECT_EQ(h.dialogs.told[0], QString::fromStdString(IniFileName(h) + " に書き込めません"));
+        // The system's reason follows: tuika.ini is a folder, or the disk is full.
+        EXPECT_EQ(h.dialogs.told[0], QString::fromStdString(IniFileName(h)) + QStringLiteral(" に書き込めません。") +
+                                         SystemReason(c.iniBlocked ? EISDIR : EFBIG));
         EXPECT_FALSE(fs::exists(SaveFileName(h, 1)));
     } else {
         const QString prefix = QString::fromStdString("ファイル " + SaveFileName(h, 1) + " を作成できません。");
@@ -1008,6 +1022,8 @@ TEST_P(SaveFailure, KeepsTheImageTheFilesAndSavedFlagClear)
     if (!c.iniBlocked) {
         EXPECT_EQ(ReadBytesIfPresent(IniFileName(h)), iniBefore);
     }
+    // Nothing is left beside the files either.
+    EXPECT_EQ(FolderNames(h.dir() + "Data"), folder);
 
     // The close question's save fails the same way and keeps the window open.
     h.dialogs.answers = {mrYes};
@@ -1044,7 +1060,9 @@ INSTANTIATE_TEST_SUITE_P(
                     FailCase{"recordFileAfterAnOlderIniFile", 2, ToAnsi(kOlderIni), false, true, 0},
                     // Slot 0 fits the disk, slot 1's longer meaning does not.
                     FailCase{"iniFileSecondSlot", 2, ToAnsi(kOlderIni), false, false,
-                             rlim_t(ToAnsi(kOlderIni).size() + 20)}),
+                             rlim_t(ToAnsi(kOlderIni).size() + 20)},
+                    // What the save keeps of the old tuika.ini fits the disk, the new one does not.
+                    FailCase{"iniFileAfterWhatItHeld", 1, "", false, false, 1000, 600}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // --- The save question --------------------------------------------------------------
