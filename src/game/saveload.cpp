@@ -153,6 +153,8 @@ bool ValidSaveRecord(const TSaveRecord& r, int32_t mode)
     return true;
 }
 
+int32_t BestScoreOf(const TSaveRecord& r) { return In(r.BestScore, 0, 999999) ? r.BestScore : 0; }
+
 void TForm1::S2Click()
 {
     if (SavedFlag)
@@ -377,7 +379,7 @@ bool TForm1::LoadGame(int32_t N)
     std::memcpy(ScoreAt, r.ScoreAt, sizeof ScoreAt);
     RenderCounters();
     RoundScore = r.RoundScore;
-    BestScore = r.BestScore;
+    BestScore = BestScoreOf(r);
     RenderBest();
     RoundOver = r.RoundOver;
     ConsecWrong = r.ConsecWrong;

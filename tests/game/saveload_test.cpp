@@ -917,6 +917,86 @@ TEST(SaveLoad, DamagedFileAtTheTitlePromptStartsAfresh)
     EXPECT_EQ(h.dialogs.told.size(), 1u);
 }
 
+// The best score an image gives, through every way the game takes it: at the title
+// prompt and through the mode menu, continued or not, the record loaded or refused. One
+// that play cannot reach is shown and kept as 0; the next save writes what is shown.
+namespace {
+
+struct BestCase {
+    const char* name;
+    int32_t stored;
+    bool foreign;  // the record is of no mode, whatever its best score
+    bool refused;  // not continued
+    int32_t shown;
+};
+
+enum class BestWay { TitleContinues, TitleStartsAfresh, MenuContinues, MenuStartsAfresh };
+
+std::string Name(BestWay w)
+{
+    const char* const names[] = {"titleContinues", "titleStartsAfresh", "menuContinues", "menuStartsAfresh"};
+    return names[int(w)];
+}
+
+void PrintTo(const BestCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(BestWay w, std::ostream* os) { *os << Name(w); }
+
+class BestScoreOfAnImage : public testing::TestWithParam<std::tuple<BestCase, BestWay, int>> {};
+
+} // namespace
+
+TEST_P(BestScoreOfAnImage, IsShownAndKeptAsPlayCouldHaveIt)
+{
+    const auto& [c, way, mode] = GetParam();
+    GameHarness h;
+    TSaveRecord r = MakeRecord(h.form(), mode);
+    r.BestScore = c.stored;
+    if (c.foreign)
+        r.Mode = 7;
+    WriteBytes(SaveFileName(h, mode), Bytes(r));
+    h.Restart();
+    TForm1& f = h.form();
+    const bool continues = way == BestWay::TitleContinues || way == BestWay::MenuContinues;
+    const bool atTitle = way == BestWay::TitleContinues || way == BestWay::TitleStartsAfresh;
+    // At the title the mode itself or the other one, whose file there is none of.
+    const bool modeOne = atTitle ? mode == 1 : mode == 0;
+    h.dialogs.answers = {modeOne ? mrYes : mrNo};
+    if (atTitle)
+        h.dialogs.answers.push_back(continues ? mrYes : mrNo);
+    ASSERT_TRUE(h.FramesUntil([&] { return f.G1->Enabled(); }));
+    if (!atTitle) {
+        // Continue? Then, when it is not or cannot be, a new game.
+        h.dialogs.answers = {continues ? mrYes : mrNo, mrYes};
+        (mode == 0 ? f.MenuMode0 : f.MenuMode1)->Action()->trigger();
+    }
+    ASSERT_EQ(f.Mode, mode);
+    EXPECT_EQ(h.dialogs.asked.at(1), kContinue);
+    EXPECT_EQ(h.dialogs.told.size(), size_t(continues && c.refused));
+    EXPECT_EQ(f.Solved, continues && !c.refused ? r.Solved : 0);
+    EXPECT_EQ(f.BestScore, c.shown);
+    EXPECT_TRUE(snap::Shows(f.BestTex, f, FromAnsi(TForm1::ZeroPad(6, c.shown)), *f.FScoreWriter));
+    f.SaveGame(mode);
+    EXPECT_EQ(f.Save[mode].BestScore, c.shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SaveLoad, BestScoreOfAnImage,
+    testing::Combine(testing::Values(BestCase{"foreignRecord", -703601339, true, true, 0},
+                                     BestCase{"foreignRecordSixDigits", 4321, true, true, 4321},
+                                     BestCase{"negative", -1, false, true, 0},
+                                     BestCase{"largest", 0x7FFFFFFF, false, true, 0},
+                                     // Loaded: only the best score is past what play reaches.
+                                     BestCase{"sevenDigits", 1000000, false, false, 0},
+                                     BestCase{"sixDigits", 999999, false, false, 999999},
+                                     BestCase{"none", 0, false, false, 0}),
+                     testing::Values(BestWay::TitleContinues, BestWay::TitleStartsAfresh, BestWay::MenuContinues,
+                                     BestWay::MenuStartsAfresh),
+                     testing::Values(0, 1)),
+    [](const auto& info) {
+        return std::string(std::get<0>(info.param).name) + "_" + Name(std::get<1>(info.param)) + "_mode" +
+               std::to_string(std::get<2>(info.param));
+    });
+
 // A save that fails leaves the image and every file as it was and the game unsaved; the
 // player reads why.
 namespace {
