@@ -69,6 +69,7 @@ TEST(Leftovers, TemporariesOfWritesCutShortAreRemovedAtStartUp)
         {"Data/Mode0.dat.tmp" + kDead + "-12", true},
         {"Data/Settei.ini.tmp" + kDead + "-0", true},
         {"Data/tuika.ini.tmp" + kDead + "-1", true},
+        {"Data/tuika.ini.undo.tmp" + kDead + "-0", true},
         {"追加問題.txt.tmp" + kDead + "-0", true},
         // This process's number, left by an earlier one that had it: this one wrote nothing yet.
         {"Data/Mode1.dat.tmp<own>-0", true},
@@ -191,26 +192,27 @@ Files SaveFiles(const std::string& dir)
     return files;
 }
 
-// What is in the data folder besides the game's own files: temporaries and the like.
+// What the build put in the data folder, and the settings each close writes.
+bool Kept(const std::string& name) { return fs::exists(BuiltDataDir() + "/" + name) || name == "Settei.ini"; }
+
+// What the data folder holds besides those and the files of a save: temporaries and the like.
 std::vector<std::string> Strays(const std::string& dir)
 {
     std::vector<std::string> strays;
     for (const auto& e : fs::directory_iterator(dir + "Data")) {
         const std::string name = e.path().filename().string();
-        if (!fs::exists(BuiltDataDir() + "/" + name) && name != "Mode0.dat" && name != "Mode1.dat" &&
-            name != "tuika.ini" && name != "Settei.ini")
+        if (!Kept(name) && !SaveFiles(dir).count("Data/" + name))
             strays.push_back(name);
     }
     return strays;
 }
 
+// The data folder with the files of one save and nothing else of any.
 void PutFiles(const std::string& dir, const Files& files)
 {
-    for (const auto& e : fs::directory_iterator(dir + "Data")) {
-        const std::string name = "Data/" + e.path().filename().string();
-        if (!fs::exists(BuiltDataDir() + "/" + e.path().filename().string()) && name != "Data/Settei.ini")
+    for (const auto& e : fs::directory_iterator(dir + "Data"))
+        if (!Kept(e.path().filename().string()))
             fs::remove_all(e.path());
-    }
     for (const auto& [name, bytes] : files)
         WriteBytes(dir + name, bytes);
 }
