@@ -248,5 +248,14 @@ private:
 // Whether a record holds only values the game itself writes for that mode.
 bool ValidSaveRecord(const TSaveRecord& record, int32_t mode);
 
+// The best score of an image, whatever else it holds: one that play cannot reach (below 0,
+// or more than the six digits shown) counts as 0.
+int32_t BestScoreOf(const TSaveRecord& record);
+
+// Finishes a save of the player's idioms that a kill cut short, in the program folder
+// appDir: its "Data/tuika.ini" is put back unless its record made it to the file. False,
+// with errno's value in error, when tuika.ini cannot be put back; the next call tries again.
+bool SettleSave(const std::string& appDir, int* error = nullptr);
+
 // The one main window of the program.
 extern TForm1* Form1;

@@ -67,7 +67,7 @@ void TForm1::TitlePrompt()
     } else {
         SetCheckByMode();
     }
-    BestScore = Save[Mode].BestScore;
+    BestScore = BestScoreOf(Save[Mode]);
     RenderBest();
 }
 

@@ -84,7 +84,7 @@ void TForm1::NewGame(int32_t mode)
     // Nor has a new game countdown points of an idiom in progress, for a cancel to take back.
     RoundScore = 0;
     RenderCounters();
-    BestScore = Save[mode].BestScore;
+    BestScore = BestScoreOf(Save[mode]);
     RenderBest();
     ConsecWrong = 0;
     UpdateBarCaption(*ProgressBarRenzokuFuseikai);

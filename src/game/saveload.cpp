@@ -3,10 +3,10 @@
 
 #include "appdir.h"
 #include "dialogs.h"
+#include "filetext.h"
 #include "inifile.h"
 #include "replacefile.h"
 
-#include <QFile>
 #include <cerrno>
 #include <cstring>
 #include <optional>
@@ -52,9 +52,28 @@ bool ValidSprite(const TSprite& s)
 constexpr int32_t kAnswerY = 30;
 constexpr int32_t kFlightFrames = 64;
 
+// A save with the player's idioms writes "Data/tuika.ini" first, then the record, whose
+// replacement commits the two. Until then this file holds what undoes the first: the
+// mode's digit, '1' or '0' for whether tuika.ini was there, the record that commits and
+// the bytes tuika.ini held. Whoever finds it puts them back unless that record is the file's.
+const char* const kUndoFile = "Data/tuika.ini.undo";
+constexpr size_t kUndoHead = 2 + sizeof(TSaveRecord);
+
+std::string UndoBytes(int32_t mode, const TSaveRecord& record, const std::optional<std::string>& iniBefore)
+{
+    std::string bytes{char('0' + mode), iniBefore ? '1' : '0'};
+    bytes.append(reinterpret_cast<const char*>(&record), sizeof record);
+    return bytes + iniBefore.value_or(std::string());
+}
+
+bool PutBack(const std::string& path, const std::optional<std::string>& before, int* error)
+{
+    return before ? ReplaceFile(path, *before, error) : RemoveFile(path, error);
+}
+
 // What a file held before a save replaced it; nullopt when there was none. Throws when it
 // exists but cannot be read, as the INI writer does.
-std::optional<std::string> BytesBefore(const std::string& path, const std::string& failure)
+std::optional<std::string> BytesBefore(const std::string& path)
 {
     std::string bytes;
     int error;
@@ -62,7 +81,7 @@ std::optional<std::string> BytesBefore(const std::string& path, const std::strin
         return bytes;
     if (error == ENOENT)
         return std::nullopt;
-    throw EIniFileException(failure);
+    throw EIniFileException(WriteFailure(path, error));
 }
 
 } // namespace
@@ -134,6 +153,8 @@ bool ValidSaveRecord(const TSaveRecord& r, int32_t mode)
     return true;
 }
 
+int32_t BestScoreOf(const TSaveRecord& r) { return In(r.BestScore, 0, 999999) ? r.BestScore : 0; }
+
 void TForm1::S2Click()
 {
     if (SavedFlag)
@@ -191,15 +212,22 @@ void TForm1::SaveGame(int32_t N)
         rec.ForcedBarrel = ForcedBarrel;
         std::memcpy(rec.ApplesAt, ApplesAt, sizeof rec.ApplesAt);
     }
-    // The texts of user idioms go to "Data/tuika.ini" in one replacement, before the record;
-    // when the record cannot be written either, that file gets back what it held, so that a
-    // failed save changes no file.
+    // The texts of user idioms go to "Data/tuika.ini" in one replacement, before the record.
+    // Until the record is written, the undo file keeps what tuika.ini held: a save that
+    // fails, or is killed, before then changes no file.
     const std::string iniPath = AppDir + "Data/tuika.ini";
+    const std::string undoPath = AppDir + kUndoFile;
+    const bool withIni = CurSrcIdx[0] == -1 || CurSrcIdx[1] == -1;
     std::optional<std::string> iniBefore;
-    bool iniWritten = false;
-    if (CurSrcIdx[0] == -1 || CurSrcIdx[1] == -1) {
-        const std::string failure = iniPath + " に書き込めません";
-        iniBefore = BytesBefore(iniPath, failure);
+    if (withIni) {
+        int error = 0;
+        // An earlier save cut short is settled first: what this one keeps must go with the
+        // record on disk.
+        if (!SettleSave(AppDir, &error))
+            throw EIniFileException(WriteFailure(iniPath, error));
+        iniBefore = BytesBefore(iniPath);
+        if (!ReplaceFile(undoPath, UndoBytes(N, rec, iniBefore), &error))
+            throw EIniFileException(WriteFailure(iniPath, error));
         std::vector<TIniValue> values;
         for (int k = 0; k < 2; ++k) {
             if (CurSrcIdx[k] != -1)
@@ -209,28 +237,65 @@ void TForm1::SaveGame(int32_t N)
             values.push_back({section, "Imi", ToAnsi(CurMeaning[k])});
             values.push_back({section, "Yomi", ToAnsi(CurReading[k])});
         }
-        TIniFile(iniPath).WriteValues(values);
-        iniWritten = true;
+        try {
+            TIniFile(iniPath).WriteValues(values);
+        } catch (const EIniFileException&) {
+            RemoveFile(undoPath);
+            throw;
+        }
     }
     QString reason;
     if (!WriteSaveFile(N, rec, &reason)) {
-        if (iniWritten) {
-            if (iniBefore)
-                ReplaceFile(iniPath, *iniBefore);
-            else
-                QFile::remove(QString::fromStdString(iniPath));
-        }
-        throw std::runtime_error("ファイル " + AppDir + "Data/Mode" + std::to_string(N) + ".dat を作成できません。" +
-                                 reason.toStdString());
+        // Should tuika.ini not go back now, the undo file stays for the next try.
+        if (withIni && PutBack(iniPath, iniBefore, nullptr))
+            RemoveFile(undoPath);
+        throw std::runtime_error(
+            (QStringLiteral("ファイル ") + PathForDisplay(AppDir + "Data/Mode" + std::to_string(N) + ".dat") +
+             QStringLiteral(" を作成できません。") + reason)
+                .toStdString());
     }
+    if (withIni)
+        RemoveFile(undoPath);
     Save[N & 1] = rec;
+}
+
+bool SettleSave(const std::string& appDir, int* error)
+{
+    const std::string undoPath = appDir + kUndoFile;
+    std::string undo;
+    int e = 0;
+    if (!ReadWholeFile(undoPath, undo, e)) {
+        if (e == ENOENT)
+            return true;
+        if (error)
+            *error = e;
+        return false;
+    }
+    const char mode = undo.size() >= kUndoHead ? undo[0] : 0;
+    const char hadIni = undo.size() >= kUndoHead ? undo[1] : 0;
+    // Anything else is no file of this game's: nothing to put back.
+    if ((mode == '0' || mode == '1') && (hadIni == '0' || hadIni == '1')) {
+        std::string record;
+        const bool committed = ReadWholeFile(appDir + "Data/Mode" + mode + ".dat", record, e) &&
+                               record == undo.substr(2, sizeof(TSaveRecord));
+        std::optional<std::string> before;
+        if (hadIni == '1')
+            before = undo.substr(kUndoHead);
+        if (!committed && !PutBack(appDir + "Data/tuika.ini", before, error))
+            return false;
+    }
+    return RemoveFile(undoPath, error);
 }
 
 bool TForm1::LoadGame(int32_t N)
 {
     const TSaveRecord& r = Save[N & 1];
-    if (!ValidSaveRecord(r, N)) {
-        // A damaged or foreign file: that mode starts afresh, and the file is no longer
+    // The user idioms of the record come from tuika.ini, which a save cut short may have
+    // left newer than the record.
+    const bool withIni = r.CurSrcIdx[0] == -1 || r.CurSrcIdx[1] == -1;
+    if (!ValidSaveRecord(r, N) || (withIni && !SettleSave(AppDir))) {
+        // A damaged or foreign file, or one whose tuika.ini a save cut short left newer and
+        // that cannot be put back: that mode starts afresh, and the file is no longer
         // offered until the mode is saved again.
         unreadableSave_[N & 1] = true;
         ShowMessage(QStringLiteral("「Data/Mode%1.dat」に保存されたゲームは壊れているため、続きから始められません。")
@@ -314,7 +379,7 @@ bool TForm1::LoadGame(int32_t N)
     std::memcpy(ScoreAt, r.ScoreAt, sizeof ScoreAt);
     RenderCounters();
     RoundScore = r.RoundScore;
-    BestScore = r.BestScore;
+    BestScore = BestScoreOf(r);
     RenderBest();
     RoundOver = r.RoundOver;
     ConsecWrong = r.ConsecWrong;

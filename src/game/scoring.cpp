@@ -4,6 +4,7 @@
 
 #include "clock.h"
 #include "dialogs.h"
+#include "filetext.h"
 #include "mp3.h"
 #include "random.h"
 #include "replacefile.h"
@@ -67,11 +68,11 @@ void TForm1::AppleRefill()
 
 bool TForm1::WriteSaveFile(int32_t mode, const TSaveRecord& record, QString* error)
 {
-    std::string reason;
+    int e = 0;
     if (!ReplaceFile(AppDir + "Data/Mode" + std::to_string(mode) + ".dat",
-                     std::string(reinterpret_cast<const char*>(&record), sizeof record), &reason)) {
+                     std::string(reinterpret_cast<const char*>(&record), sizeof record), &e)) {
         if (error)
-            *error = QString::fromStdString(reason);
+            *error = SystemReason(e);
         return false;
     }
     unreadableSave_[mode & 1] = false;

@@ -21,7 +21,7 @@ const char* const kSoundFiles[9] = {"Data/seikai.wav", "Data/fuseikai.wav", "Dat
 
 // Every file the game and its text window write.
 const char* const kWrittenFiles[] = {"Data/Settei.ini", "Data/Mode0.dat", "Data/Mode1.dat", "Data/tuika.ini",
-                                     "追加問題.txt"};
+                                     "Data/tuika.ini.undo", "追加問題.txt"};
 
 std::string SoundFile(int i)
 {
@@ -82,7 +82,9 @@ void TForm1::FormCreate()
     }
     // 10.
     TalkStart();
-    // 11.
+    // 11. A save that a kill cut short between its two files is finished first; should
+    //     that fail, loading tries again before it reads tuika.ini.
+    SettleSave(AppDir);
     for (int n = 0; n < 2; ++n)
         ReadSaveFile(n);
     // 12. Textures and layout.

@@ -1,5 +1,6 @@
 #include "inifile.h"
 
+#include "filetext.h"
 #include "replacefile.h"
 
 #include <cerrno>
@@ -226,6 +227,11 @@ std::string WithValue(const std::string& text, const std::string& section, const
 
 } // namespace
 
+std::string WriteFailure(const std::string& path, int error)
+{
+    return (PathForDisplay(path) + QStringLiteral(" に書き込めません。") + SystemReason(error)).toStdString();
+}
+
 TIniFile::TIniFile(std::string fileName) : fileName_(std::move(fileName)) {}
 
 std::string TIniFile::ReadString(const std::string& section, const std::string& key,
@@ -262,16 +268,15 @@ void TIniFile::WriteString(const std::string& section, const std::string& key, c
 
 void TIniFile::WriteValues(const std::vector<TIniValue>& values)
 {
-    const std::string failure = fileName_ + " に書き込めません";
     std::string text;
     int error;
     // A file that exists but cannot be read must not be replaced by one holding a single key.
     if (!ReadWholeFile(fileName_, text, error) && error != ENOENT)
-        throw EIniFileException(failure);
+        throw EIniFileException(WriteFailure(fileName_, error));
     for (const TIniValue& v : values)
         text = WithValue(text, v.section, v.key, v.value);
-    if (!ReplaceFile(fileName_, text))
-        throw EIniFileException(failure);
+    if (!ReplaceFile(fileName_, text, &error))
+        throw EIniFileException(WriteFailure(fileName_, error));
 }
 
 void TIniFile::WriteInteger(const std::string& section, const std::string& key, int32_t value)

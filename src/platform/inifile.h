@@ -13,6 +13,9 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// The message of EIniFileException for path, errno's value error giving the reason.
+std::string WriteFailure(const std::string& path, int error);
+
 struct TIniValue {
     std::string section, key, value;
 };
@@ -28,7 +31,8 @@ public:
     // Any whole number other than 0 is true.
     bool ReadBool(const std::string& section, const std::string& key, bool def) const;
 
-    // Throws EIniFileException ("<path> に書き込めません") when the file cannot be written.
+    // Throws EIniFileException ("<path> に書き込めません。" and the system's reason) when the
+    // file cannot be written.
     void WriteString(const std::string& section, const std::string& key, const std::string& value);
     void WriteInteger(const std::string& section, const std::string& key, int32_t value);
     void WriteBool(const std::string& section, const std::string& key, bool value);

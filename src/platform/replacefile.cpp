@@ -13,6 +13,14 @@
 
 namespace {
 
+std::function<void(const std::string&, TReplaceStep)> g_stepHook;
+
+void Step(const std::string& path, TReplaceStep step)
+{
+    if (g_stepHook)
+        g_stepHook(path, step);
+}
+
 // The temporary beside path: ".tmp", the writer's process id, "-", the attempt.
 const char* const kTemporaryMark = ".tmp";
 
@@ -75,11 +83,13 @@ bool WriteAll(int fd, const std::string& data)
 
 } // namespace
 
-bool ReplaceFile(const std::string& path, const std::string& data, std::string* reason)
+void SetReplaceStepHook(std::function<void(const std::string&, TReplaceStep)> hook) { g_stepHook = std::move(hook); }
+
+bool ReplaceFile(const std::string& path, const std::string& data, int* error)
 {
-    auto failed = [reason](int error) {
-        if (reason)
-            *reason = std::strerror(error);
+    auto failed = [error](int e) {
+        if (error)
+            *error = e;
         return false;
     };
     struct stat old {};
@@ -95,28 +105,41 @@ bool ReplaceFile(const std::string& path, const std::string& data, std::string* 
     if (fd < 0)
         return failed(EEXIST);
     bool ok = WriteAll(fd, data);
-    int error = ok ? 0 : errno;
+    int e = ok ? 0 : errno;
     if (ok && hadOld)
         ::fchmod(fd, old.st_mode & 07777);
     if (::fsync(fd) != 0 && ok) {
         ok = false;
-        error = errno;
+        e = errno;
     }
     if (::close(fd) != 0 && ok) {
         ok = false;
-        error = errno;
+        e = errno;
     }
+    if (ok)
+        Step(path, TReplaceStep::Written);
     if (ok && ::rename(tmp.c_str(), path.c_str()) != 0) {
         ok = false;
-        error = errno;
+        e = errno;
     }
     if (!ok) {
         ::unlink(tmp.c_str());
-        return failed(error == 0 ? EIO : error);
+        return failed(e == 0 ? EIO : e);
     }
+    Step(path, TReplaceStep::Replaced);
     return true;
 }
 
+bool RemoveFile(const std::string& path, int* error)
+{
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
+        if (error)
+            *error = errno;
+        return false;
+    }
+    Step(path, TReplaceStep::Removed);
+    return true;
+}
 
 void RemoveStaleReplacements(const std::string& path)
 {

@@ -1,10 +1,20 @@
 #pragma once
 // Every file the game writes is written beside the old one and renamed over it, so that a
 // write that fails, or that the disk cuts short, leaves the old file as it was.
+#include <functional>
 #include <string>
 
-// False when the file could not be written; reason then holds the system's reason.
-bool ReplaceFile(const std::string& path, const std::string& bytes, std::string* reason = nullptr);
+// False when the file could not be written; error then holds errno's value.
+bool ReplaceFile(const std::string& path, const std::string& bytes, int* error = nullptr);
+
+// Removes a file; one that is not there counts as removed. False with errno's value in
+// error when it stays.
+bool RemoveFile(const std::string& path, int* error = nullptr);
+
+// Tests stop the program between the steps of a write: the hook hears of each file once its
+// new bytes lie complete beside it, again once they have replaced it, and of each removal.
+enum class TReplaceStep { Written, Replaced, Removed };
+void SetReplaceStepHook(std::function<void(const std::string& path, TReplaceStep step)> hook);
 
 // Removes the temporary files that writes of path cut short (by a kill) left beside it:
 // only names ReplaceFile itself gives, and none of a process that still runs, which may

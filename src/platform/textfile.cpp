@@ -48,12 +48,12 @@ std::optional<std::vector<AnsiString>> ReadTextLines(const std::string& fileName
     return SplitLines(bytes.toStdString());
 }
 
-bool WriteTextLines(const std::string& fileName, const std::vector<AnsiString>& lines, std::string* reason)
+bool WriteTextLines(const std::string& fileName, const std::vector<AnsiString>& lines, int* error)
 {
     std::string out;
     for (const AnsiString& line : lines) {
         out += line;
         out += "\r\n";
     }
-    return ReplaceFile(fileName, out, reason);
+    return ReplaceFile(fileName, out, error);
 }

@@ -11,6 +11,6 @@
 std::vector<AnsiString> SplitLines(const std::string& text);
 // nullopt when the file cannot be opened or read; reason, when given, gets the system's words.
 std::optional<std::vector<AnsiString>> ReadTextLines(const std::string& fileName, std::string* reason = nullptr);
-// Replaces the file through a temporary file beside it; false when it cannot be written.
-bool WriteTextLines(const std::string& fileName, const std::vector<AnsiString>& lines,
-                    std::string* reason = nullptr);
+// Replaces the file through a temporary file beside it; false when it cannot be written,
+// with errno's value in error when given.
+bool WriteTextLines(const std::string& fileName, const std::vector<AnsiString>& lines, int* error = nullptr);

@@ -3,6 +3,7 @@
 #include "ansi.h"
 #include "appdir.h"
 #include "dialogs.h"
+#include "filetext.h"
 #include "font.h"
 #include "textfile.h"
 
@@ -113,10 +114,10 @@ void TForm2::FormCloseQuery(QObject*, bool& CanClose)
     if (!EditUse() || source_ == Source::Other)
         return;
     const std::string path = AppDir + kIdiomFile;
-    std::string reason;
-    if (!WriteTextLines(path, SplitLines(ToAnsi(Memo1->toPlainText())), &reason)) {
+    int error = 0;
+    if (!WriteTextLines(path, SplitLines(ToAnsi(Memo1->toPlainText())), &error)) {
         const QString failed =
-            QStringLiteral("ファイル「%1」を作成できません。\r%2").arg(Path(path), QString::fromStdString(reason));
+            QStringLiteral("ファイル「%1」を作成できません。\r%2").arg(PathForDisplay(path), SystemReason(error));
         if (FolderWritable(AppDir)) {
             // Something the player can mend (a full disk, a folder in the way): try again.
             ShowMessage(failed);

@@ -1,14 +1,19 @@
 // What kills leave behind: the temporary files of writes cut short are removed at the next
-// start, those of a game still running are not; and the settings are written in one
-// replacement, so that no kill can leave them half old and half new.
+// start, those of a game still running are not; the settings are written in one
+// replacement, so that no kill can leave them half old and half new; and a save killed
+// between its two files, at any step, continues as one save, the old or the new.
 #include "harness.h"
 
 #include "files.h"
 #include "inifile.h"
+#include "permissions.h"
+#include "replacefile.h"
+#include "snapshot.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fcntl.h>
 #include <filesystem>
 #include <sys/inotify.h>
 #include <sys/wait.h>
@@ -64,6 +69,7 @@ TEST(Leftovers, TemporariesOfWritesCutShortAreRemovedAtStartUp)
         {"Data/Mode0.dat.tmp" + kDead + "-12", true},
         {"Data/Settei.ini.tmp" + kDead + "-0", true},
         {"Data/tuika.ini.tmp" + kDead + "-1", true},
+        {"Data/tuika.ini.undo.tmp" + kDead + "-0", true},
         {"追加問題.txt.tmp" + kDead + "-0", true},
         // This process's number, left by an earlier one that had it: this one wrote nothing yet.
         {"Data/Mode1.dat.tmp<own>-0", true},
@@ -159,3 +165,368 @@ TEST(Leftovers, SettingsAreWrittenInOneReplacement)
             EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path();
     }
 }
+
+// --- A save killed between its files ---------------------------------------------------
+
+namespace {
+
+std::string ModeFile(int mode) { return "Data/Mode" + std::to_string(mode) + ".dat"; }
+
+TSaveRecord RecordOf(const std::string& bytes)
+{
+    TSaveRecord r{};
+    std::memcpy(static_cast<void*>(&r), bytes.data(), std::min(bytes.size(), sizeof r));
+    return r;
+}
+
+// The files of the folder a save touches, by name relative to the program folder; a
+// missing file is left out.
+using Files = std::map<std::string, std::string>;
+
+Files SaveFiles(const std::string& dir)
+{
+    Files files;
+    for (const char* name : {"Data/Mode0.dat", "Data/Mode1.dat", "Data/tuika.ini"})
+        if (std::optional<std::string> bytes = ReadBytesIfPresent(dir + name))
+            files[name] = *bytes;
+    return files;
+}
+
+// What the build put in the data folder, and the settings each close writes.
+bool Kept(const std::string& name) { return fs::exists(BuiltDataDir() + "/" + name) || name == "Settei.ini"; }
+
+// What the data folder holds besides those and the files of a save: temporaries and the like.
+std::vector<std::string> Strays(const std::string& dir)
+{
+    std::vector<std::string> strays;
+    for (const auto& e : fs::directory_iterator(dir + "Data")) {
+        const std::string name = e.path().filename().string();
+        if (!Kept(name) && !SaveFiles(dir).count("Data/" + name))
+            strays.push_back(name);
+    }
+    return strays;
+}
+
+// The data folder with the files of one save and nothing else of any.
+void PutFiles(const std::string& dir, const Files& files)
+{
+    for (const auto& e : fs::directory_iterator(dir + "Data"))
+        if (!Kept(e.path().filename().string()))
+            fs::remove_all(e.path());
+    for (const auto& [name, bytes] : files)
+        WriteBytes(dir + name, bytes);
+}
+
+constexpr int kKilled = 77;
+
+// What a child process did: whether it was killed, and the replacement steps it reached,
+// the last being the one it died at.
+struct ChildRun {
+    bool killed = false;
+    bool failed = false;
+    std::vector<std::string> steps;
+};
+
+// Runs `work` in a child process that ends at once, as a kill ends it, at the replacement
+// step numbered killAt (from 0; never when it reaches fewer steps).
+ChildRun RunInChild(const std::string& dir, int killAt, const std::function<void()>& work)
+{
+    int fds[2];
+    if (pipe(fds) != 0)
+        return {.failed = true, .steps = {}};
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        int reached = 0;
+        SetReplaceStepHook([&](const std::string& path, TReplaceStep step) {
+            const char* const what[] = {" written", " replaced", " removed"};
+            const std::string line = path.substr(dir.size()) + what[int(step)] + "\n";
+            (void)!write(fds[1], line.data(), line.size());
+            if (reached++ == killAt)
+                _exit(kKilled);
+        });
+        try {
+            work();
+        } catch (...) {
+            _exit(1);
+        }
+        _exit(0);
+    }
+    close(fds[1]);
+    std::string out;
+    char buf[512];
+    for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;)
+        out.append(buf, size_t(n));
+    close(fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ChildRun run;
+    run.killed = WIFEXITED(status) && WEXITSTATUS(status) == kKilled;
+    run.failed = !WIFEXITED(status) || (WEXITSTATUS(status) != 0 && !run.killed);
+    for (size_t at = 0, end; (end = out.find('\n', at)) != std::string::npos; at = end + 1)
+        run.steps.push_back(out.substr(at, end - at));
+    return run;
+}
+
+// One save of the game: its record, and the player's idioms of the slots that hold them.
+struct SaveCase {
+    int32_t score;
+    bool user[2];
+    QString idiom[2];
+};
+
+struct KillCase {
+    const char* name;
+    int mode;
+    SaveCase old, now; // the save on disk, and the save that is killed
+};
+
+void PrintTo(const KillCase& c, std::ostream* os) { *os << c.name; }
+
+// The round of the save: a record as the game writes it, loaded, with the player's idioms
+// put in its slots; the tiles of the two saves lie differently.
+void SetRound(GameHarness& h, int mode, const SaveCase& s)
+{
+    TForm1& f = h.form();
+    TSaveRecord r = snap::MakeRecord(f, mode);
+    r.Score = s.score;
+    if (s.score % 2 == 0)
+        std::swap(r.Tile[0].AnsIdx, r.Tile[2].AnsIdx);
+    f.Save[mode] = r;
+    ASSERT_TRUE(f.LoadGame(mode));
+    for (int k = 0; k < 2; ++k) {
+        if (!s.user[k])
+            continue;
+        f.CurSrcIdx[k] = -1;
+        f.CurIdiom[k] = s.idiom[k];
+        f.CurMeaning[k] = s.idiom[k] + QStringLiteral("の意味");
+        f.CurReading[k] = QStringLiteral("よみ");
+    }
+}
+
+// The new run continues the mode's saved game at the title prompt.
+void ContinueAtTheTitle(GameHarness& h, int mode)
+{
+    h.dialogs.answers = {mode == 1 ? mrYes : mrNo, mrYes};
+    h.dialogs.asked.clear();
+    h.dialogs.told.clear();
+    h.Advance(5000);
+    ASSERT_TRUE(h.FramesUntil([&] { return h->G1->Enabled(); }, 2000));
+    ASSERT_EQ(h.dialogs.asked.size(), 2u);
+}
+
+// The continued game is the one save's: its score, the idioms of its slots, and the tiles
+// that its record lays out with them.
+void ExpectTheGameOf(TForm1& f, const SaveCase& s, const TSaveRecord& record)
+{
+    EXPECT_EQ(f.Score, s.score);
+    QString idiom[2];
+    for (int k = 0; k < 2; ++k) {
+        idiom[k] = s.user[k] ? s.idiom[k] : f.Idioms[record.CurSrcIdx[k]];
+        EXPECT_EQ(f.CurIdiom[k], idiom[k]) << "slot " << k;
+    }
+    for (int b = 0; b < 8; ++b) {
+        const int32_t a = record.Tile[b].AnsIdx;
+        EXPECT_EQ(f.TileChar[b], idiom[a / 4].mid(a % 4, 1)) << "barrel " << b;
+    }
+}
+
+// Saves of the case's round killed at a step of their writes, and the next run that
+// continues them.
+class KilledSave : public testing::TestWithParam<KillCase> {
+protected:
+    void SetUp() override
+    {
+        const KillCase& c = GetParam();
+        SetRound(h_, c.mode, c.old);
+        h_->SaveGame(c.mode);
+        old_ = SaveFiles(dir_);
+        ASSERT_EQ(old_.count("Data/tuika.ini"), size_t(c.old.user[0] || c.old.user[1]));
+        const ChildRun whole = KillSave(-1);
+        ASSERT_FALSE(whole.failed || whole.killed);
+        steps_ = whole.steps;
+        now_ = SaveFiles(dir_);
+        ASSERT_NE(now_, old_);
+        const auto commit = std::find(steps_.begin(), steps_.end(), ModeFile(c.mode) + " replaced");
+        ASSERT_NE(commit, steps_.end()) << "no step replaces the record";
+        commit_ = int(commit - steps_.begin());
+    }
+
+    // A run with the old files and the new round, whose save a child makes and dies at
+    // step k.
+    ChildRun KillSave(int k)
+    {
+        PutFiles(dir_, old_);
+        h_.dialogs.answers.clear();
+        h_.Restart();
+        SetRound(h_, GetParam().mode, GetParam().now);
+        return RunInChild(dir_, k, [this] { h_->SaveGame(GetParam().mode); });
+    }
+
+    // The next run holds the files of one save and continues its game, the new one's when
+    // `saved`; the folder holds nothing else.
+    void ExpectOneSave(bool saved)
+    {
+        const KillCase& c = GetParam();
+        h_.Restart();
+        EXPECT_EQ(SaveFiles(dir_), saved ? now_ : old_);
+        EXPECT_EQ(Strays(dir_), std::vector<std::string>{});
+        ContinueAtTheTitle(h_, c.mode);
+        EXPECT_EQ(h_.dialogs.told, std::vector<QString>{});
+        const std::string record = (saved ? now_ : old_).at(ModeFile(c.mode));
+        ExpectTheGameOf(h_.form(), saved ? c.now : c.old, RecordOf(record));
+    }
+
+    std::string StepName(int k) const { return k < int(steps_.size()) ? steps_[size_t(k)] : "the end"; }
+
+    GameHarness h_;
+    const std::string dir_ = h_.dir();
+    Files old_, now_;
+    std::vector<std::string> steps_;  // of the whole save
+    int commit_ = 0;                  // the step from which on the save has happened
+};
+
+} // namespace
+
+// A save killed at any step of its two files: the next run continues the old save whole or
+// the new one whole. Before the record's replacement the save has not happened; from it
+// on, it has.
+TEST_P(KilledSave, ContinuesOneSaveWhole)
+{
+    for (int k = 0; k <= int(steps_.size()); ++k) {
+        SCOPED_TRACE("save killed at " + StepName(k));
+        const ChildRun run = KillSave(k);
+        ASSERT_FALSE(run.failed);
+        ASSERT_EQ(run.killed, k < int(steps_.size()));
+        ExpectOneSave(k >= commit_);
+        if (HasFailure())
+            return;
+    }
+}
+
+// The start that finishes a save cut short can itself be killed at any step: the run after
+// it still continues one save whole.
+TEST_P(KilledSave, StartUpKilledWhileFinishingIt)
+{
+    int finishes = 0;
+    for (int k = 0; k < int(steps_.size()); ++k) {
+        const ChildRun whole = KillSave(k);
+        ASSERT_TRUE(whole.killed);
+        const ChildRun settle = RunInChild(dir_, -1, [this] {
+            if (!SettleSave(dir_))
+                throw std::runtime_error("not settled");
+        });
+        ASSERT_FALSE(settle.failed || settle.killed);
+        for (int j = 0; j < int(settle.steps.size()); ++j) {
+            SCOPED_TRACE("save killed at " + StepName(k) + ", start-up at " + settle.steps[size_t(j)]);
+            ASSERT_TRUE(KillSave(k).killed);
+            ASSERT_TRUE(RunInChild(dir_, j, [this] { SettleSave(dir_); }).killed);
+            finishes += 1;
+            ExpectOneSave(k >= commit_);
+            if (HasFailure())
+                return;
+        }
+    }
+    // Some kill left tuika.ini to be put back.
+    EXPECT_GT(finishes, 0);
+}
+
+// A start that cannot put tuika.ini back (the folder read-only) keeps what it needs to: a
+// saved game that reads tuika.ini is refused as damaged, not continued with the newer idiom,
+// and the first start that can write continues the old save.
+TEST_P(KilledSave, RefusedUntilItCanBeFinished)
+{
+    const KillCase& c = GetParam();
+    const auto at = std::find(steps_.begin(), steps_.end(), "Data/tuika.ini replaced");
+    ASSERT_LT(at, steps_.begin() + commit_);
+    ASSERT_TRUE(KillSave(int(at - steps_.begin())).killed);
+    {
+        const FilePermissionsHold hold;
+        fs::permissions(dir_ + "Data", fs::perms::owner_read | fs::perms::owner_exec);
+        const int probe = open((dir_ + "Data/probe").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        if (probe >= 0) {
+            close(probe);
+            fs::permissions(dir_ + "Data", fs::perms::owner_all);
+            GTEST_SKIP() << "the folder cannot be made read-only here";
+        }
+        h_.Restart();
+        ContinueAtTheTitle(h_, c.mode);
+        fs::permissions(dir_ + "Data", fs::perms::owner_all);
+    }
+    if (c.old.user[0] || c.old.user[1]) {
+        EXPECT_EQ(h_.dialogs.told, std::vector<QString>{QStringLiteral("「Data/Mode%1.dat」に保存されたゲームは"
+                                                                       "壊れているため、続きから始められません。")
+                                                            .arg(c.mode)});
+        EXPECT_EQ(h_->Score, 0);
+    } else {
+        // Its questions are built in: tuika.ini is not read.
+        EXPECT_EQ(h_.dialogs.told, std::vector<QString>{});
+        ExpectTheGameOf(h_.form(), c.old, RecordOf(old_.at(ModeFile(c.mode))));
+    }
+    ExpectOneSave(false);
+}
+
+// A save of the player's idioms in this run first puts back what a save cut short left: a
+// save of the other mode, whose idiom goes to the other slot, leaves slot 0 to the game
+// saved before.
+TEST(Leftovers, LaterSaveFinishesTheOneCutShortFirst)
+{
+    const SaveCase old{1111, {true, false}, {QStringLiteral("甲乙丙丁"), {}}};
+    const SaveCase killed{2222, {true, false}, {QStringLiteral("春夏秋冬"), {}}};
+    const SaveCase other{3333, {false, true}, {{}, QStringLiteral("松竹梅菊")}};
+    GameHarness h;
+    SetRound(h, 1, old);
+    h->SaveGame(1);
+    const std::string oldRecord = ReadBytes(h.dir() + ModeFile(1));
+    SetRound(h, 1, killed);
+    // Killed once tuika.ini is replaced, the fourth step, before the record.
+    ASSERT_TRUE(RunInChild(h.dir(), 3, [&] { h->SaveGame(1); }).killed);
+    ASSERT_TRUE(fs::exists(h.dir() + "Data/tuika.ini.undo"));
+    SetRound(h, 0, other);
+    h->SaveGame(0);
+    EXPECT_EQ(Strays(h.dir()), std::vector<std::string>{});
+
+    h.Restart();
+    ContinueAtTheTitle(h, 1);
+    EXPECT_EQ(h.dialogs.told, std::vector<QString>{});
+    EXPECT_EQ(ReadBytes(h.dir() + ModeFile(1)), oldRecord);
+    ExpectTheGameOf(h.form(), old, RecordOf(oldRecord));
+}
+
+// A save whose questions are all built in replaces its record, and nothing else.
+TEST(Leftovers, SaveOfBuiltInQuestionsReplacesTheRecordAlone)
+{
+    GameHarness h;
+    h.StartGame(1);
+    const std::string ini = "[0]\r\nJukugo=x\r\n";
+    WriteBytes(h.dir() + "Data/tuika.ini", ini);
+    ASSERT_NE(h->CurSrcIdx[0], -1);
+    ASSERT_NE(h->CurSrcIdx[1], -1);
+    std::vector<std::string> steps;
+    SetReplaceStepHook([&](const std::string& path, TReplaceStep step) {
+        steps.push_back(path.substr(h.dir().size()) + (step == TReplaceStep::Replaced ? " replaced" : " other"));
+    });
+    h->SaveGame(1);
+    SetReplaceStepHook(nullptr);
+    EXPECT_EQ(steps, (std::vector<std::string>{"Data/Mode1.dat other", "Data/Mode1.dat replaced"}));
+    EXPECT_EQ(ReadBytes(h.dir() + "Data/tuika.ini"), ini);
+}
+
+namespace {
+
+const QString kOld[2] = {QStringLiteral("甲乙丙丁"), QStringLiteral("東西南北")};
+const QString kNew[2] = {QStringLiteral("春夏秋冬"), QStringLiteral("松竹梅菊")};
+
+INSTANTIATE_TEST_SUITE_P(
+    Leftovers, KilledSave,
+    testing::Values(
+        // The player's idiom of the slot replaced by another.
+        KillCase{"userIdiomReplacedMode1", 1, {1111, {true, false}, {kOld[0], {}}}, {2222, {true, false}, {kNew[0], {}}}},
+        KillCase{"userIdiomReplacedMode0", 0, {1111, {true, false}, {kOld[0], {}}}, {2222, {true, false}, {kNew[0], {}}}},
+        // The first save of a player's idiom: tuika.ini is new.
+        KillCase{"firstUserIdiom", 1, {1111, {false, false}, {}}, {2222, {false, true}, {{}, kNew[1]}}},
+        // One slot's idiom on disk, both slots' in the save.
+        KillCase{"bothSlots", 0, {1111, {false, true}, {{}, kOld[1]}}, {2222, {true, true}, {kNew[0], kNew[1]}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace

@@ -4,6 +4,7 @@
 #include "play_support.h"
 #include "snapshot.h"
 
+#include "filetext.h"
 #include "inifile.h"
 
 #include <QApplication>
@@ -29,6 +30,15 @@ std::string Bytes(const TSaveRecord& r) { return std::string(reinterpret_cast<co
 std::string SaveFileName(GameHarness& h, int mode) { return h.dir() + "Data/Mode" + std::to_string(mode) + ".dat"; }
 
 std::string IniFileName(GameHarness& h) { return h.dir() + "Data/tuika.ini"; }
+
+std::vector<std::string> FolderNames(const std::string& dir)
+{
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
 
 // Where two records first differ, for the failure message.
 std::string FirstDifference(const TSaveRecord& a, const TSaveRecord& b)
@@ -907,6 +917,86 @@ TEST(SaveLoad, DamagedFileAtTheTitlePromptStartsAfresh)
     EXPECT_EQ(h.dialogs.told.size(), 1u);
 }
 
+// The best score an image gives, through every way the game takes it: at the title
+// prompt and through the mode menu, continued or not, the record loaded or refused. One
+// that play cannot reach is shown and kept as 0; the next save writes what is shown.
+namespace {
+
+struct BestCase {
+    const char* name;
+    int32_t stored;
+    bool foreign;  // the record is of no mode, whatever its best score
+    bool refused;  // not continued
+    int32_t shown;
+};
+
+enum class BestWay { TitleContinues, TitleStartsAfresh, MenuContinues, MenuStartsAfresh };
+
+std::string Name(BestWay w)
+{
+    const char* const names[] = {"titleContinues", "titleStartsAfresh", "menuContinues", "menuStartsAfresh"};
+    return names[int(w)];
+}
+
+void PrintTo(const BestCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(BestWay w, std::ostream* os) { *os << Name(w); }
+
+class BestScoreOfAnImage : public testing::TestWithParam<std::tuple<BestCase, BestWay, int>> {};
+
+} // namespace
+
+TEST_P(BestScoreOfAnImage, IsShownAndKeptAsPlayCouldHaveIt)
+{
+    const auto& [c, way, mode] = GetParam();
+    GameHarness h;
+    TSaveRecord r = MakeRecord(h.form(), mode);
+    r.BestScore = c.stored;
+    if (c.foreign)
+        r.Mode = 7;
+    WriteBytes(SaveFileName(h, mode), Bytes(r));
+    h.Restart();
+    TForm1& f = h.form();
+    const bool continues = way == BestWay::TitleContinues || way == BestWay::MenuContinues;
+    const bool atTitle = way == BestWay::TitleContinues || way == BestWay::TitleStartsAfresh;
+    // At the title the mode itself or the other one, whose file there is none of.
+    const bool modeOne = atTitle ? mode == 1 : mode == 0;
+    h.dialogs.answers = {modeOne ? mrYes : mrNo};
+    if (atTitle)
+        h.dialogs.answers.push_back(continues ? mrYes : mrNo);
+    ASSERT_TRUE(h.FramesUntil([&] { return f.G1->Enabled(); }));
+    if (!atTitle) {
+        // Continue? Then, when it is not or cannot be, a new game.
+        h.dialogs.answers = {continues ? mrYes : mrNo, mrYes};
+        (mode == 0 ? f.MenuMode0 : f.MenuMode1)->Action()->trigger();
+    }
+    ASSERT_EQ(f.Mode, mode);
+    EXPECT_EQ(h.dialogs.asked.at(1), kContinue);
+    EXPECT_EQ(h.dialogs.told.size(), size_t(continues && c.refused));
+    EXPECT_EQ(f.Solved, continues && !c.refused ? r.Solved : 0);
+    EXPECT_EQ(f.BestScore, c.shown);
+    EXPECT_TRUE(snap::Shows(f.BestTex, f, FromAnsi(TForm1::ZeroPad(6, c.shown)), *f.FScoreWriter));
+    f.SaveGame(mode);
+    EXPECT_EQ(f.Save[mode].BestScore, c.shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SaveLoad, BestScoreOfAnImage,
+    testing::Combine(testing::Values(BestCase{"foreignRecord", -703601339, true, true, 0},
+                                     BestCase{"foreignRecordSixDigits", 4321, true, true, 4321},
+                                     BestCase{"negative", -1, false, true, 0},
+                                     BestCase{"largest", 0x7FFFFFFF, false, true, 0},
+                                     // Loaded: only the best score is past what play reaches.
+                                     BestCase{"sevenDigits", 1000000, false, false, 0},
+                                     BestCase{"sixDigits", 999999, false, false, 999999},
+                                     BestCase{"none", 0, false, false, 0}),
+                     testing::Values(BestWay::TitleContinues, BestWay::TitleStartsAfresh, BestWay::MenuContinues,
+                                     BestWay::MenuStartsAfresh),
+                     testing::Values(0, 1)),
+    [](const auto& info) {
+        return std::string(std::get<0>(info.param).name) + "_" + Name(std::get<1>(info.param)) + "_mode" +
+               std::to_string(std::get<2>(info.param));
+    });
+
 // A save that fails leaves the image and every file as it was and the game unsaved; the
 // player reads why.
 namespace {
@@ -918,6 +1008,7 @@ struct FailCase {
     bool iniBlocked;        // "Data/tuika.ini" cannot be written
     bool recordBlocked;     // the saved-game file cannot be replaced
     rlim_t fileLimit;       // the largest file the disk takes; 0: no limit
+    int meaningLength = 0;  // slot 0's meaning has this many characters; 0: its usual one
 };
 
 void PrintTo(const FailCase& c, std::ostream* os) { *os << c.name; }
@@ -981,7 +1072,7 @@ TEST_P(SaveFailure, KeepsTheImageTheFilesAndSavedFlagClear)
     for (int k = 0; k < c.userSlots; ++k) {
         f.CurSrcIdx[k] = -1;
         f.CurIdiom[k] = kUserTexts[k][0];
-        f.CurMeaning[k] = kUserTexts[k][1];
+        f.CurMeaning[k] = k == 0 && c.meaningLength ? QString(c.meaningLength, QChar(u'長')) : kUserTexts[k][1];
         f.CurReading[k] = kUserTexts[k][2];
     }
     TSaveRecord image = MakeRecord(f, 1);
@@ -989,6 +1080,7 @@ TEST_P(SaveFailure, KeepsTheImageTheFilesAndSavedFlagClear)
     ASSERT_TRUE(drive::CollectOne(h));
     f.G1Click();
 
+    const std::vector<std::string> folder = FolderNames(h.dir() + "Data");
     FileLimit limit(c.fileLimit);
     h.dialogs.answers = {mrYes};
     f.S2->Action()->trigger();
@@ -997,7 +1089,9 @@ TEST_P(SaveFailure, KeepsTheImageTheFilesAndSavedFlagClear)
     EXPECT_EQ(f.SavedFlag, 0);
     ASSERT_EQ(h.dialogs.told.size(), 1u);
     if (c.iniBlocked || c.fileLimit) {
-        EXPECT_EQ(h.dialogs.told[0], QString::fromStdString(IniFileName(h) + " に書き込めません"));
+        // The system's reason follows: tuika.ini is a folder, or the disk is full.
+        EXPECT_EQ(h.dialogs.told[0], QString::fromStdString(IniFileName(h)) + QStringLiteral(" に書き込めません。") +
+                                         SystemReason(c.iniBlocked ? EISDIR : EFBIG));
         EXPECT_FALSE(fs::exists(SaveFileName(h, 1)));
     } else {
         const QString prefix = QString::fromStdString("ファイル " + SaveFileName(h, 1) + " を作成できません。");
@@ -1008,6 +1102,8 @@ TEST_P(SaveFailure, KeepsTheImageTheFilesAndSavedFlagClear)
     if (!c.iniBlocked) {
         EXPECT_EQ(ReadBytesIfPresent(IniFileName(h)), iniBefore);
     }
+    // Nothing is left beside the files either.
+    EXPECT_EQ(FolderNames(h.dir() + "Data"), folder);
 
     // The close question's save fails the same way and keeps the window open.
     h.dialogs.answers = {mrYes};
@@ -1044,7 +1140,9 @@ INSTANTIATE_TEST_SUITE_P(
                     FailCase{"recordFileAfterAnOlderIniFile", 2, ToAnsi(kOlderIni), false, true, 0},
                     // Slot 0 fits the disk, slot 1's longer meaning does not.
                     FailCase{"iniFileSecondSlot", 2, ToAnsi(kOlderIni), false, false,
-                             rlim_t(ToAnsi(kOlderIni).size() + 20)}),
+                             rlim_t(ToAnsi(kOlderIni).size() + 20)},
+                    // What the save keeps of the old tuika.ini fits the disk, the new one does not.
+                    FailCase{"iniFileAfterWhatItHeld", 1, "", false, false, 1000, 600}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // --- The save question --------------------------------------------------------------

@@ -1,3 +1,4 @@
+#include "filetext.h"
 #include "inifile.h"
 
 #include <gtest/gtest.h>
@@ -253,15 +254,23 @@ TEST_F(IniFileTest, WriteReplacesTheFileAndLeavesNothingBeside)
     EXPECT_EQ(files, 1);
 }
 
-TEST_F(IniFileTest, UnwritableFileThrowsWithItsPath)
+TEST_F(IniFileTest, UnwritableFileThrowsWithItsPathAndTheReason)
 {
-    const std::string paths[] = {dir_ + "/missing/Settei.ini", dir_};
-    for (const std::string& p : paths) {
+    const QString dir = QString::fromStdString(dir_);
+    const struct {
+        std::string path;
+        QString shown;
+        int error;
+    } cases[] = {{dir_ + "/missing/Settei.ini", dir + "/missing/Settei.ini", ENOENT},
+                 {dir_, dir, EISDIR},
+                 // A folder named in code page 932, as an archive made on Windows keeps it.
+                 {dir_ + "/\x8E\x9A/Settei.ini", dir + QStringLiteral("/字/Settei.ini"), ENOENT}};
+    for (const auto& c : cases) {
         try {
-            TIniFile(p).WriteString("A", "k", "v");
-            ADD_FAILURE() << "no exception for " << p;
+            TIniFile(c.path).WriteString("A", "k", "v");
+            ADD_FAILURE() << "no exception for " << c.path;
         } catch (const EIniFileException& e) {
-            EXPECT_EQ(std::string(e.what()), p + " に書き込めません");
+            EXPECT_EQ(QString::fromUtf8(e.what()), c.shown + QStringLiteral(" に書き込めません。") + SystemReason(c.error));
         }
     }
     EXPECT_TRUE(fs::is_directory(dir_));
