@@ -3,14 +3,15 @@
 
 #include "appdir.h"
 #include "dialogs.h"
+#include "filetext.h"
 #include "inifile.h"
 #include "replacefile.h"
 
-#include <QFile>
 #include <cerrno>
 #include <cstring>
 #include <optional>
 #include <stdexcept>
+#include <unistd.h>
 
 namespace {
 
@@ -198,7 +199,7 @@ void TForm1::SaveGame(int32_t N)
     std::optional<std::string> iniBefore;
     bool iniWritten = false;
     if (CurSrcIdx[0] == -1 || CurSrcIdx[1] == -1) {
-        const std::string failure = iniPath + " に書き込めません";
+        const std::string failure = PathForDisplay(iniPath).toStdString() + " に書き込めません";
         iniBefore = BytesBefore(iniPath, failure);
         std::vector<TIniValue> values;
         for (int k = 0; k < 2; ++k) {
@@ -218,10 +219,10 @@ void TForm1::SaveGame(int32_t N)
             if (iniBefore)
                 ReplaceFile(iniPath, *iniBefore);
             else
-                QFile::remove(QString::fromStdString(iniPath));
+                ::unlink(iniPath.c_str());
         }
-        throw std::runtime_error("ファイル " + AppDir + "Data/Mode" + std::to_string(N) + ".dat を作成できません。" +
-                                 reason.toStdString());
+        throw std::runtime_error("ファイル " + PathForDisplay(AppDir + "Data/Mode" + std::to_string(N) + ".dat").toStdString() +
+                                 " を作成できません。" + reason.toStdString());
     }
     Save[N & 1] = rec;
 }

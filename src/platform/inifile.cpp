@@ -1,5 +1,6 @@
 #include "inifile.h"
 
+#include "filetext.h"
 #include "replacefile.h"
 
 #include <cerrno>
@@ -262,7 +263,7 @@ void TIniFile::WriteString(const std::string& section, const std::string& key, c
 
 void TIniFile::WriteValues(const std::vector<TIniValue>& values)
 {
-    const std::string failure = fileName_ + " に書き込めません";
+    const std::string failure = PathForDisplay(fileName_).toStdString() + " に書き込めません";
     std::string text;
     int error;
     // A file that exists but cannot be read must not be replaced by one holding a single key.

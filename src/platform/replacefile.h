@@ -1,9 +1,10 @@
 #pragma once
 // Every file the game writes is written beside the old one and renamed over it, so that a
 // write that fails, or that the disk cuts short, leaves the old file as it was.
+#include <cstdint>
 #include <string>
 
-// False when the file could not be written; reason then holds the system's reason.
+// False when the file could not be written; reason then holds the system's reason (UTF-8).
 bool ReplaceFile(const std::string& path, const std::string& bytes, std::string* reason = nullptr);
 
 // Removes the temporary files that writes of path cut short (by a kill) left beside it:
@@ -11,6 +12,8 @@ bool ReplaceFile(const std::string& path, const std::string& bytes, std::string*
 // be writing it now. One of this process counts as left over: call it before writing.
 void RemoveStaleReplacements(const std::string& path);
 
-// The whole of a file, as ReplaceFile would replace it; false with errno's value in error
-// when it cannot be opened or read (ENOENT: there is none).
-bool ReadWholeFile(const std::string& path, std::string& out, int& error);
+// The whole of a file, as ReplaceFile would replace it, or its first limit bytes; false with
+// errno's value in error when it cannot be opened or read (ENOENT: there is none; ENOMEM:
+// it does not fit in memory), or kNotRegularFile when it is no regular file (a FIFO, a
+// device, a folder), which counts as a file that cannot be read.
+bool ReadWholeFile(const std::string& path, std::string& out, int& error, size_t limit = SIZE_MAX);

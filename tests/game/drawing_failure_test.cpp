@@ -12,6 +12,8 @@
 
 #include <cstdio>
 #include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -70,7 +72,21 @@ std::vector<FailureCase> Cases()
 {
     return {
         {"archiveMissing", [](const std::string& d) { std::remove((d + "Data/data.qda").c_str()); }, nullptr,
-         "taru\\.bmp", "No such file"},
+         "taru\\.bmp", "ファイルを開けません。ファイルまたはフォルダーが見つかりません。"},
+        // A FIFO nobody writes would hold the start-up for ever; like a folder, it is no file
+        // that can be read.
+        {"archiveAFifo",
+         [](const std::string& d) {
+             std::remove((d + "Data/data.qda").c_str());
+             mkfifo((d + "Data/data.qda").c_str(), 0644);
+         },
+         nullptr, "taru\\.bmp", "ファイルを開けません。通常のファイルではありません。"},
+        {"archiveAFolder",
+         [](const std::string& d) {
+             std::remove((d + "Data/data.qda").c_str());
+             mkdir((d + "Data/data.qda").c_str(), 0755);
+         },
+         nullptr, "taru\\.bmp", "ファイルを開けません。通常のファイルではありません。"},
         {"archiveHeaderBroken", [](const std::string& d) { WriteBytes(d + "Data/data.qda", std::string(300, 'x')); },
          nullptr, "taru\\.bmp", "QDAアーカイブとして扱えるデータではありません"},
         {"titleMissing", [](const std::string& d) { Without(d, "title.bmp"); }, nullptr, "title\\.bmp",
@@ -110,6 +126,8 @@ TEST_P(DrawingFailure, ThePlayerIsToldThenTheProgramEnds)
                              c.entry + " \\| 理由: [^|]*" + c.reason;
     EXPECT_EXIT(
         {
+            // A start-up that waits on its archive ends here instead.
+            alarm(20);
             GameHarness h(o);
             if (c.play)
                 c.play(h);
