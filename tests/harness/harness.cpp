@@ -73,6 +73,12 @@ void GameHarness::Create()
 GameHarness::~GameHarness()
 {
     form_.reset();
+    // The temporary folder removes itself by a name decoded as UTF-8, which a folder named
+    // otherwise does not have.
+    if (!options_.folderName.empty()) {
+        std::error_code ignored;
+        fs::remove_all(dir_, ignored);
+    }
     Form2 = nullptr;
     Form3 = nullptr;
     SetSoundObserver(nullptr);
