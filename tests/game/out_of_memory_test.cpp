@@ -2,6 +2,7 @@
 // that memory was short, and the game goes on. Each case runs in a child whose address
 // space is limited to a little more than it uses, with files whose bytes (or pictures) are
 // far larger than that; sparse files cost the disk nothing.
+#include "child_checks.h"
 #include "play_support.h"
 
 #include "form2.h"
@@ -9,11 +10,8 @@
 #include <QPlainTextEdit>
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
-#include <fstream>
-#include <sys/resource.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -45,42 +43,6 @@ void HugeBackground(const std::string& path)
     WriteBytes(path, jpeg);
 }
 
-// A little more address space than the child has taken so far.
-void LimitMemory()
-{
-    long pages = 0;
-    std::ifstream("/proc/self/statm") >> pages;
-    rlimit space{};
-    getrlimit(RLIMIT_AS, &space);
-    space.rlim_cur = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + (rlim_t(512) << 20);
-    setrlimit(RLIMIT_AS, &space);
-}
-
-class Problems {
-public:
-    void Expect(bool ok, const std::string& what)
-    {
-        if (!ok) {
-            std::fprintf(stderr, "problem: %s\n", what.c_str());
-            failed_ = true;
-        }
-    }
-    void Told(const GameHarness& h, const std::vector<QString>& expected)
-    {
-        bool same = h.dialogs.told == expected;
-        std::string seen, want;
-        for (const QString& t : h.dialogs.told)
-            seen += " [" + t.toStdString() + "]";
-        for (const QString& t : expected)
-            want += " [" + t.toStdString() + "]";
-        Expect(same, "told" + seen + ", not" + want);
-    }
-    [[noreturn]] void End() { std::_Exit(failed_ ? 2 : 0); }
-
-private:
-    bool failed_ = false;
-};
-
 class OutOfMemory : public testing::Test {
 protected:
     void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
@@ -95,7 +57,7 @@ TEST_F(OutOfMemory, FilesLargerThanMemoryAreNamedAndTheGameGoesOn)
     EXPECT_EXIT(
         {
             alarm(30);
-            LimitMemory();
+            LimitAddressSpace(rlim_t(512) << 20);
             Problems p;
             {
                 HarnessOptions o;
@@ -151,7 +113,7 @@ TEST_F(OutOfMemory, BackgroundTooLargeForMemoryIsLeftOut)
     EXPECT_EXIT(
         {
             alarm(30);
-            LimitMemory();
+            LimitAddressSpace(rlim_t(512) << 20);
             Problems p;
             {
                 HarnessOptions o;

@@ -4,6 +4,7 @@
 // the message it gives for a file that cannot be read, reads nothing of it, and leaves it
 // as it is. Each case runs in a child that a wait would end (alarm) and an endless read
 // could not take the machine's memory with (a limit on its address space).
+#include "child_checks.h"
 #include "play_support.h"
 
 #include "ansi.h"
@@ -13,10 +14,8 @@
 #include <QPlainTextEdit>
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
-#include <fstream>
 #include <random>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -78,42 +77,6 @@ bool StillThere(Kind k, const std::string& path)
     return false;
 }
 
-// What the child finds wrong goes to standard error, where the test reads it.
-class Problems {
-public:
-    void Expect(bool ok, const std::string& what)
-    {
-        if (!ok) {
-            std::fprintf(stderr, "problem: %s\n", what.c_str());
-            failed_ = true;
-        }
-    }
-    [[noreturn]] void End() { std::_Exit(failed_ ? 2 : 0); }
-
-private:
-    bool failed_ = false;
-};
-
-std::string Told(const GameHarness& h)
-{
-    std::string all;
-    for (const QString& t : h.dialogs.told)
-        all += " [" + t.toStdString() + "]";
-    return all;
-}
-
-// The told messages are exactly these, in this order.
-void ExpectTold(Problems& p, const GameHarness& h, const std::vector<QString>& expected)
-{
-    bool same = h.dialogs.told.size() == expected.size();
-    for (size_t i = 0; same && i < expected.size(); ++i)
-        same = h.dialogs.told[i] == expected[i];
-    std::string want;
-    for (const QString& t : expected)
-        want += " [" + t.toStdString() + "]";
-    p.Expect(same, "told" + Told(h) + ", not" + want);
-}
-
 long PeakKiB()
 {
     rusage usage{};
@@ -155,15 +118,15 @@ std::vector<Place> Places()
         // which keeps the other lines of the file it replaces.
         {"Settings", "Data/Settei.ini",
          [](GameHarness& h, Kind, Problems& p) {
-             ExpectTold(p, h, {});
+             p.Told(h, {});
              StartUpGoesOn(h, p);
              h.dialogs.told.clear();
              p.Expect(h.Close(), "the close did not complete");
-             ExpectTold(p, h, {QStringLiteral("設定ファイル「Data/Settei.ini」に書き込めません。今回の設定は保存されません。")});
+             p.Told(h, {QStringLiteral("設定ファイル「Data/Settei.ini」に書き込めません。今回の設定は保存されません。")});
          }},
         {"SavedGame", "Data/Mode1.dat",
          [](GameHarness& h, Kind, Problems& p) {
-             ExpectTold(p, h, {});
+             p.Told(h, {});
              StartUpGoesOn(h, p);
              p.Expect(h.dialogs.asked.size() == 1, "a saved game was offered");
              p.Expect(h->BestScore == 0, "a best score came from it");
@@ -173,25 +136,25 @@ std::vector<Place> Places()
          [](GameHarness& h, Kind, Problems& p) {
              p.Expect(h->CurSrcIdx[0] == -1, "the saved question is no user idiom");
              p.Expect(h->CurIdiom[0] == QStringLiteral("餃子定食"), "the question is not the default one");
-             ExpectTold(p, h, {});
+             p.Told(h, {});
              // A save must not replace what it cannot read.
              h.dialogs.told.clear();
              h->SavedFlag = 0;
              h->S2->SetEnabled(true);
              h.dialogs.answers = {mrYes};
              h->S2->Action()->trigger();
-             ExpectTold(p, h, {QString::fromStdString(h.dir() + "Data/tuika.ini に書き込めません")});
+             p.Told(h, {QString::fromStdString(h.dir() + "Data/tuika.ini に書き込めません")});
              h->SavedFlag = 1;
              p.Expect(h.Close(), "the close did not complete");
          }},
         // Read at start-up only if it is a file; read by the text window whatever it is.
         {"UserIdioms", kUserFile,
          [path](GameHarness& h, Kind, Problems& p) {
-             ExpectTold(p, h, {});
+             p.Told(h, {});
              p.Expect(h->UserCount == 0, "idioms were read from it");
              Form2->setWindowTitle(QStringLiteral("四文字言葉の追加"));
              Form2->open();
-             ExpectTold(p, h, {QStringLiteral("ファイル「") + QString::fromStdString(path(h, kUserFile)) +
+             p.Told(h, {QStringLiteral("ファイル「") + QString::fromStdString(path(h, kUserFile)) +
                                QStringLiteral("」を開けません。\r") + kCannotBeRead});
              p.Expect(Form2->Memo1->toPlainText().isEmpty(), "the memo shows something");
              Form2->Memo1->insertPlainText(QStringLiteral("入力"));
@@ -203,28 +166,28 @@ std::vector<Place> Places()
          [path](GameHarness& h, Kind, Problems& p) {
              Form2->setWindowTitle(QStringLiteral("作品について"));
              Form2->open();
-             ExpectTold(p, h, {QStringLiteral("ファイル「") + QString::fromStdString(path(h, "作品について.txt")) +
+             p.Told(h, {QStringLiteral("ファイル「") + QString::fromStdString(path(h, "作品について.txt")) +
                                QStringLiteral("」を開けません。\r") + kCannotBeRead});
              Form2->close();
              p.Expect(!Form2->isVisible(), "the text window stays open");
          }},
         {"Background", "Data/haikei.jpg",
          [](GameHarness& h, Kind, Problems& p) {
-             ExpectTold(p, h, {QStringLiteral("背景の画像「Data/haikei.jpg」を読み込めません。背景なしで続けます。\r") +
+             p.Told(h, {QStringLiteral("背景の画像「Data/haikei.jpg」を読み込めません。背景なしで続けます。\r") +
                                kCannotBeRead});
              p.Expect(h->BackgroundTex.Width == 0, "a background was read");
              StartUpGoesOn(h, p);
          }},
         {"Cursor", "Data/hand.cur",
          [](GameHarness& h, Kind, Problems& p) {
-             ExpectTold(p, h, {});
+             p.Told(h, {});
              h->SetCursor(1);
              p.Expect(h->Picture()->cursor().shape() == Qt::ArrowCursor, "a hand cursor was read");
              StartUpGoesOn(h, p);
          }},
         {"Sound", "Data/decide.wav",
          [](GameHarness& h, Kind, Problems& p) {
-             ExpectTold(p, h, {});
+             p.Told(h, {});
              p.Expect(!h->FSounds[5]->Loaded(), "a sound was read");
              StartUpGoesOn(h, p);
          }},
@@ -277,12 +240,7 @@ TEST_P(SpecialFile, NothingWaitsNothingIsReadAndTheFileIsLeftAlone)
         {
             alarm(20);
             // Far more than the game needs, far less than an endless read would take.
-            rlimit space{};
-            getrlimit(RLIMIT_AS, &space);
-            long pages = 0;
-            std::ifstream("/proc/self/statm") >> pages;
-            space.rlim_cur = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + (rlim_t(1) << 30);
-            setrlimit(RLIMIT_AS, &space);
+            LimitAddressSpace(rlim_t(1) << 30);
             const long before = PeakKiB();
 
             Problems p;
