@@ -56,7 +56,8 @@ pid_t ReadPidFile(const std::string& path)
 void WritePidFile(const std::string& path)
 {
     std::string tmp = path + ".tmp" + std::to_string(::getpid());
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    // Nor a FIFO the temporary file's place.
+    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600);
     if (fd < 0)
         return;
     std::string text = std::to_string(::getpid()) + "\n";
