@@ -258,9 +258,9 @@ TEST_P(SpecialFile, NothingWaitsNothingIsReadAndTheFileIsLeftAlone)
                 c.place.play(h, c.kind, p);
                 p.Expect(StillThere(c.kind, h.dir() + c.place.file), "the file was changed");
             }
-            // The game's own growth is a few tens of megabytes.
+            // The game's own growth is about a dozen megabytes.
             const long grown = PeakKiB() - before;
-            p.Expect(grown < 256 * 1024, "the peak grew by " + std::to_string(grown / 1024) + " MiB");
+            p.Expect(grown < 64 * 1024, "the peak grew by " + std::to_string(grown / 1024) + " MiB");
             p.End();
         },
         testing::ExitedWithCode(0), "");
