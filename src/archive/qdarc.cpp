@@ -86,8 +86,8 @@ std::string AnsiToUtf8(const std::string& ansi)
 void CheckEntrySize(int32_t unpackedSize)
 {
     if (unpackedSize > kMaxQDAEntrySize)
-        throw EQDAError("QDAアーカイブ内のデータが壊れています (unpacked size " + std::to_string(unpackedSize) +
-                        " is beyond " + std::to_string(kMaxQDAEntrySize) + ")");
+        throw EQDAError("QDAアーカイブ内のデータが壊れています (展開後の大きさ " + std::to_string(unpackedSize) +
+                        " が上限の " + std::to_string(kMaxQDAEntrySize) + " を超えています)");
 }
 
 // Expands the blocks of one compressed entry.
@@ -160,25 +160,25 @@ private:
         int pos = 0;
         for (;;) {
             if (in_ >= inEnd_)
-                Damaged("pair table cut short");
+                Damaged("ペア表が途中で切れています");
             int n = *in_++;
             if (n > 127) {
                 pos += n - 127;
                 n = 0;
                 if (pos > 256)
-                    Damaged("pair table skips past code 255");
+                    Damaged("ペア表の読み飛ばしが符号255を超えています");
                 if (pos == 256)
                     return;
             }
             if (pos + n + 1 > 256)
-                Damaged("pair table runs past code 255");
+                Damaged("ペア表が符号255を超えています");
             for (int last = pos + n; pos <= last; ++pos) {
                 if (in_ >= inEnd_)
-                    Damaged("pair table cut short");
+                    Damaged("ペア表が途中で切れています");
                 uint8_t l = *in_++;
                 if (l != pos) {
                     if (in_ >= inEnd_)
-                        Damaged("pair table cut short");
+                        Damaged("ペア表が途中で切れています");
                     left_[pos] = l;
                     right_[pos] = *in_++;
                     codes_[pos].Ready = false;
@@ -244,7 +244,7 @@ private:
             Resolve(c);
         const uint64_t length = codes_[c].Length;
         if (length > uint64_t(outEnd_ - out_))
-            Damaged(length == kBad ? "a pair leads back to itself" : "more bytes than the entry holds");
+            Damaged(length == kBad ? "ペアが自分自身に戻ります" : "展開後の大きさを超えています");
         if (length <= kShort) {
             std::memcpy(out_, &slots_[c * kSlot], length);
             out_ += length;
@@ -257,11 +257,11 @@ private:
     {
         Table();
         if (inEnd_ - in_ < 4)
-            Damaged("packed length cut short");
+            Damaged("符号の数が途中で切れています");
         const uint32_t count = ReadLE32(in_);
         in_ += 4;
         if (count > uint64_t(inEnd_ - in_))
-            Damaged("packed codes cut short");
+            Damaged("符号の並びが途中で切れています");
         const uint8_t* p = in_;
         const uint8_t* const codesEnd = in_ + count;
         in_ = codesEnd;

@@ -1,10 +1,7 @@
 #include "streams.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
-
-#include <sys/stat.h>
 
 size_t TMemoryStream::Read(void* buffer, size_t count)
 {
@@ -17,44 +14,36 @@ size_t TMemoryStream::Read(void* buffer, size_t count)
     return n;
 }
 
+EFOpenError::EFOpenError(int error) : std::runtime_error("ファイルを開けません"), error_(error) {}
+
 void TMemoryStream::SetSize(int64_t size)
 {
     if (size < 0)
-        throw EStreamError("Stream size " + std::to_string(size) + " is negative");
+        throw EStreamError("データの大きさ " + std::to_string(size) + " は負の値です");
     Memory.resize(size_t(size));
     if (pos_ > size)
         pos_ = size;
 }
 
-TFileStream::TFileStream(const std::string& fileName)
-    // "e": the descriptor is not inherited by the programs the game starts.
-    : file_(std::fopen(fileName.c_str(), "rbe"))
+TFileStream::TFileStream(const std::string& fileName) : file_(fileName)
 {
-    if (!file_)
-        throw EFOpenError("Cannot open file \"" + fileName + "\". " + std::strerror(errno));
+    if (!file_.IsOpen())
+        throw EFOpenError(file_.Error());
 }
-
-TFileStream::~TFileStream() { std::fclose(file_); }
 
 size_t TFileStream::Read(void* buffer, size_t count)
 {
-    if (count == 0)
+    // A read that fails is a short read, as the end of the file is.
+    const ssize_t n = file_.ReadAt(pos_, buffer, count);
+    if (n <= 0)
         return 0;
-    return std::fread(buffer, 1, count, file_);
+    pos_ += n;
+    return size_t(n);
 }
-
-int64_t TFileStream::Position() const { return int64_t(ftello(file_)); }
 
 void TFileStream::Seek(int64_t position)
 {
-    // A position before the start is refused by the system and leaves the stream where it is.
-    fseeko(file_, off_t(position), SEEK_SET);
-}
-
-int64_t TFileStream::Size() const
-{
-    struct stat st;
-    if (fstat(fileno(file_), &st) != 0)
-        return 0;
-    return int64_t(st.st_size);
+    // A position before the start is refused and leaves the stream where it is.
+    if (position >= 0)
+        pos_ = position;
 }

@@ -1,14 +1,21 @@
 #pragma once
 // The streams the archive reader works on: a file opened read-only and a memory stream.
+#include "readfile.h"
+
 #include <cstdint>
-#include <cstdio>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+// The file cannot be opened for reading; Error() tells why: errno's value, or kNotRegularFile
+// for a file that is not a regular file.
 class EFOpenError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    explicit EFOpenError(int error);
+    int Error() const { return error_; }
+
+private:
+    int error_;
 };
 class EStreamError : public std::runtime_error {
 public:
@@ -45,17 +52,16 @@ private:
 
 class TFileStream : public TStream {
 public:
-    // Opens read-only; raises EFOpenError when the file cannot be opened.
+    // Opens read-only; raises EFOpenError when the file cannot be opened or is no regular
+    // file. Nothing past the size it has then is read.
     explicit TFileStream(const std::string& fileName);
-    ~TFileStream() override;
-    TFileStream(const TFileStream&) = delete;
-    TFileStream& operator=(const TFileStream&) = delete;
 
     size_t Read(void* buffer, size_t count) override;
-    int64_t Position() const override;
+    int64_t Position() const override { return pos_; }
     void Seek(int64_t position) override;
-    int64_t Size() const override;
+    int64_t Size() const override { return file_.Size(); }
 
 private:
-    std::FILE* file_ = nullptr;
+    ReadableFile file_;
+    int64_t pos_ = 0;
 };

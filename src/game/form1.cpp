@@ -17,6 +17,9 @@
 #include <QScreen>
 
 #include <cstdio>
+#include <cstdlib>
+#include <new>
+#include <stdexcept>
 
 TForm1* Form1 = nullptr;
 
@@ -30,6 +33,10 @@ TForm1::TForm1()
         FormCreate();
     } catch (const EDrawingError& e) {
         HaltOnDrawingError(e);
+    } catch (const std::bad_alloc&) {
+        // No frame may run on a half-built start-up.
+        ShowMessage(QStringLiteral("メモリが足りないため、ゲームを始められません。"));
+        std::_Exit(1);
     }
 }
 
@@ -187,9 +194,15 @@ void TForm1::Guarded(const std::function<void()>& handler)
         handler();
     } catch (const EDrawingError& e) {
         HaltOnDrawingError(e);
-    } catch (const std::exception& e) {
+    } catch (const std::bad_alloc&) {
+        ShowMessage(QStringLiteral("メモリが足りないため、この操作を続けられません。"));
+    } catch (const std::runtime_error& e) {
         // The class library's default handling: an error box, then the program carries on.
+        // The game's own failures say in the player's words what failed.
         ShowMessage(QString::fromUtf8(e.what()));
+    } catch (const std::exception&) {
+        // Anything else has words meant for no player.
+        ShowMessage(QStringLiteral("予期しないエラーが発生したため、この操作を続けられません。"));
     }
 }
 

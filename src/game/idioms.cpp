@@ -4,6 +4,7 @@
 #include "appdir.h"
 #include "builtin_idioms.h"
 #include "dialogs.h"
+#include "filetext.h"
 #include "textfile.h"
 
 namespace {
@@ -19,6 +20,11 @@ bool Acceptable(const QString& idiom, const QString& meaning, const QString& rea
 
 } // namespace
 
+QString TForm1::UserIdiomsUnread(int error)
+{
+    return QStringLiteral("「追加問題.txt」を読み込めません。追加した四文字言葉は出題されません。\r") + SystemReason(error);
+}
+
 void TForm1::FillBuiltinIdioms()
 {
     for (int i = 0; i < kBuiltinCount; ++i) {
@@ -33,9 +39,10 @@ void TForm1::LoadUserIdioms()
     const std::string path = AppDir + "追加問題.txt";
     if (!FileExists(path))
         return;
-    std::optional<std::vector<AnsiString>> read = ReadTextLines(path);
+    int error = 0;
+    std::optional<std::vector<AnsiString>> read = ReadTextLines(path, nullptr, &error);
     if (!read) {
-        ShowMessage(QStringLiteral("「追加問題.txt」を読み込めません。追加した四文字言葉は出題されません。"));
+        ShowMessage(UserIdiomsUnread(error));
         UsedUserCount = 0;
         return;
     }

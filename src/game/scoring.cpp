@@ -9,8 +9,6 @@
 #include "random.h"
 #include "replacefile.h"
 
-#include <QFile>
-
 void TForm1::RightAnswer(const QString& answer)
 {
     PlaySound(0);

@@ -5,13 +5,16 @@
 #include "clock.h"
 #include "cursorfile.h"
 #include "dialogs.h"
+#include "filetext.h"
 #include "inifile.h"
 #include "jpegfile.h"
 #include "mp3.h"
 #include "random.h"
 #include "replacefile.h"
 
-#include <QFile>
+#include <cerrno>
+#include <cstring>
+#include <new>
 
 namespace {
 
@@ -88,11 +91,13 @@ void TForm1::FormCreate()
     for (int n = 0; n < 2; ++n)
         ReadSaveFile(n);
     // 12. Textures and layout.
-    if (std::optional<QImage> bg = DecodeJpegFile(AppDir + "Data/haikei.jpg")) {
+    int backgroundError = 0;
+    if (std::optional<QImage> bg = DecodeJpegFile(AppDir + "Data/haikei.jpg", &backgroundError)) {
         BackgroundTex.LoadFromBitmap(*bg);
     } else {
         // The game is playable without its background: white shows instead.
-        ShowMessage(QStringLiteral("背景の画像「Data/haikei.jpg」を読み込めません。背景なしで続けます。"));
+        ShowMessage(QStringLiteral("背景の画像「Data/haikei.jpg」を読み込めません。背景なしで続けます。") +
+                    (backgroundError != 0 ? QChar('\r') + SystemReason(backgroundError) : QString()));
     }
     LoadArchiveTexture(BarrelTex, "taru.bmp");
     const int32_t w = BarrelWidth();
@@ -132,7 +137,18 @@ void TForm1::FormCreate()
     TargetBarrel = -1;
     // 13, 14.
     FillBuiltinIdioms();
-    LoadUserIdioms();
+    try {
+        LoadUserIdioms();
+    } catch (const std::bad_alloc&) {
+        // The player's idioms do not fit in memory: the game goes on with the built-in ones.
+        UserIdioms = {};
+        UserMeanings = {};
+        UserReadings = {};
+        UsedUser = {};
+        UserCount = 0;
+        UsedUserCount = 0;
+        ShowMessage(UserIdiomsUnread(ENOMEM));
+    }
     // 15.
     vbmp3_init();
     // 16. No random number is drawn before this.
@@ -159,16 +175,20 @@ void TForm1::ReadSaveFile(int32_t n)
     const std::string name = "Data/Mode" + std::to_string(n) + ".dat";
     if (!FileExists(AppDir + name))
         return;
-    QFile f(QString::fromStdString(AppDir + name));
     // A file that opens but fails to read counts as one that does not open. A short one
-    // fills the record as far as it goes; the rest stays zero.
-    if (!f.open(QIODevice::ReadOnly) || f.read(reinterpret_cast<char*>(&Save[n]), sizeof(TSaveRecord)) < 0) {
+    // fills the record as far as it goes; the rest stays zero, and nothing past a record
+    // is read.
+    std::string bytes;
+    int error;
+    if (!ReadWholeFile(AppDir + name, bytes, error, sizeof(TSaveRecord))) {
         // Go on as if there were no saved game for that mode: nothing is lost, the file
         // stays as it is until that mode is saved or cleared.
-        Save[n] = TSaveRecord{};
         unreadableSave_[n] = true;
-        ShowMessage(QStringLiteral("「%1」を開けません。このモードは最初から始まります。").arg(QString::fromStdString(name)));
+        ShowMessage(QStringLiteral("「%1」を開けません。このモードは最初から始まります。\r%2")
+                        .arg(QString::fromStdString(name), SystemReason(error)));
+        return;
     }
+    std::memcpy(&Save[n], bytes.data(), bytes.size());
 }
 
 void TForm1::FormClose()

@@ -1,6 +1,7 @@
 #include "cursorfile.h"
 
-#include <QFile>
+#include "readfile.h"
+
 #include <QImage>
 #include <QPixmap>
 #include <cstring>
@@ -76,10 +77,11 @@ std::optional<QImage> DecodeDib(const QByteArray& b, qsizetype at, qsizetype siz
 
 std::optional<QCursor> LoadCursorFromFile(const std::string& fileName)
 {
-    QFile f(QString::fromStdString(fileName));
-    if (!f.open(QIODevice::ReadOnly))
+    std::string bytes;
+    int error;
+    if (!ReadFileBytes(fileName, bytes, error, kMaxCursorFile))
         return std::nullopt;
-    const QByteArray b = f.readAll();
+    const QByteArray b = QByteArray::fromRawData(bytes.data(), qsizetype(bytes.size()));
     if (b.size() < 6 + 16 || U16(b, 0) != 0 || U16(b, 2) != 2 || U16(b, 4) == 0)
         return std::nullopt;
     const int hotX = int(U16(b, 6 + 4));

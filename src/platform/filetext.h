@@ -1,5 +1,7 @@
 #pragma once
 // What the player reads of a file in a message: its name and why it failed.
+#include "readfile.h"
+
 #include <QString>
 #include <string>
 
@@ -11,7 +13,3 @@ QString PathForDisplay(const std::string& path);
 
 // The system's reason for an errno value, in Japanese, or for kNotRegularFile.
 QString SystemReason(int error);
-
-// The error that reads of a file that is not a regular file (a FIFO, a device, a folder)
-// report: such a file cannot be read.
-inline constexpr int kNotRegularFile = -1;

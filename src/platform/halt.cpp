@@ -2,6 +2,7 @@
 
 #include "ansi.h"
 #include "dialogs.h"
+#include "filetext.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -30,7 +31,7 @@ void HaltOnDrawingError(const EDrawingError& error)
     std::fflush(stderr);
     QString text = QStringLiteral("画像を表示できないため、ゲームを終了します。\r");
     if (!error.File().empty())
-        text += QStringLiteral("\rファイル: ") + QString::fromStdString(error.File());
+        text += QStringLiteral("\rファイル: ") + PathForDisplay(error.File());
     if (!error.Entry().empty())
         text += QStringLiteral("\r画像: ") + FromAnsi(error.Entry());
     text += QStringLiteral("\r理由: ") + QString::fromStdString(error.Reason());

@@ -1,9 +1,11 @@
 #include "jpegfile.h"
 
+#include "readfile.h"
+
+#include <cerrno>
 #include <csetjmp>
 #include <cstdio>
 #include <jpeglib.h>
-#include <memory>
 
 namespace {
 
@@ -19,41 +21,67 @@ void OnError(j_common_ptr info)
 
 void Quiet(j_common_ptr, int) {}
 
-} // namespace
+enum class Decoded { Picture, Broken, NoMemory };
 
-std::optional<QImage> DecodeJpegFile(const std::string& fileName)
+Decoded Decode(const std::string& bytes, QImage& image)
 {
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(fileName.c_str(), "rb"), std::fclose);
-    if (!file)
-        return std::nullopt;
-
     jpeg_decompress_struct info {};
     ErrorManager err {};
     info.err = jpeg_std_error(&err.pub);
     err.pub.error_exit = OnError;
     err.pub.emit_message = Quiet;
-    // Declared before the jump point so that a failure can still hand back nothing.
-    QImage image;
     if (setjmp(err.jump)) {
         jpeg_destroy_decompress(&info);
-        return std::nullopt;
+        return Decoded::Broken;
     }
     jpeg_create_decompress(&info);
-    jpeg_stdio_src(&info, file.get());
+    jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<unsigned long>(bytes.size()));
     jpeg_read_header(&info, TRUE);
     info.out_color_space = JCS_RGB;
     jpeg_start_decompress(&info);
     if (info.output_components != 3 || info.output_width == 0 || info.output_height == 0 ||
         info.output_width > 16384 || info.output_height > 16384) {
         jpeg_destroy_decompress(&info);
-        return std::nullopt;
+        return Decoded::Broken;
     }
     image = QImage(int(info.output_width), int(info.output_height), QImage::Format_RGB888);
+    // Qt hands back no picture when its memory cannot be had.
+    if (image.isNull()) {
+        jpeg_destroy_decompress(&info);
+        return Decoded::NoMemory;
+    }
     while (info.output_scanline < info.output_height) {
         JSAMPROW row = image.scanLine(int(info.output_scanline));
         jpeg_read_scanlines(&info, &row, 1);
     }
     jpeg_finish_decompress(&info);
     jpeg_destroy_decompress(&info);
-    return image.convertToFormat(QImage::Format_RGB32);
+    return Decoded::Picture;
 }
+
+} // namespace
+
+std::optional<QImage> DecodeJpegFile(const std::string& fileName, int* error)
+{
+    int failure = 0;
+    std::string bytes;
+    if (!ReadFileBytes(fileName, bytes, failure, kMaxJpegFile)) {
+        if (error)
+            *error = failure;
+        return std::nullopt;
+    }
+    // Declared outside the decoding, which a failure leaves by a jump.
+    QImage image;
+    Decoded d = Decode(bytes, image);
+    if (d == Decoded::Picture) {
+        image = image.convertToFormat(QImage::Format_RGB32);
+        if (image.isNull())
+            d = Decoded::NoMemory;
+    }
+    if (error)
+        *error = d == Decoded::NoMemory ? ENOMEM : 0;
+    if (d != Decoded::Picture)
+        return std::nullopt;
+    return image;
+}
+

@@ -1,6 +1,7 @@
 #include "mp3.h"
 
 #include "mixer.h"
+#include "readfile.h"
 
 #include <SDL_mixer.h>
 #include <cstring>
@@ -10,6 +11,8 @@ namespace {
 std::function<void(const std::string&)> g_observer;
 bool g_mixer = false;
 Mix_Music* g_music = nullptr;
+// The music plays from these bytes, so they live as long as g_music.
+std::string g_musicBytes;
 
 void Note(const std::string& s)
 {
@@ -24,6 +27,7 @@ void StopMusic()
     Mix_HaltMusic();
     Mix_FreeMusic(g_music);
     g_music = nullptr;
+    std::string().swap(g_musicBytes);
 }
 
 } // namespace
@@ -47,8 +51,14 @@ int vbmp3_open(const char* fileName, void* info)
     StopMusic();
     if (!g_mixer || name.empty())
         return 0;
-    // The name is the file's name on disk, as every file name of the game is.
-    g_music = Mix_LoadMUS(name.c_str());
+    // The name is the file's name on disk, as every file name of the game is. The mixer is
+    // given the bytes, never the name: it would open whatever lies there.
+    int error;
+    if (!ReadFileBytes(name, g_musicBytes, error, kMaxMusicFile))
+        return 0;
+    g_music = Mix_LoadMUSType_RW(SDL_RWFromConstMem(g_musicBytes.data(), int(g_musicBytes.size())), MUS_MP3, 1);
+    if (!g_music)
+        std::string().swap(g_musicBytes);
     return g_music ? 1 : 0;
 }
 

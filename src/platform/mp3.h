@@ -1,8 +1,12 @@
 #pragma once
 // The MP3 player library's five calls, over SDL2_mixer's music. Results are ignored by
 // the game; closing with nothing open is harmless.
+#include <cstddef>
 #include <functional>
 #include <string>
+
+// The most of an MP3 file that is read: 64 MiB, an hour of music at 128 kbit/s.
+inline constexpr size_t kMaxMusicFile = 64 << 20;
 
 int vbmp3_init();
 // info: a 272-byte buffer of the caller's, never read by the caller.

@@ -1,5 +1,8 @@
 #include "replacefile.h"
 
+#include "filetext.h"
+#include "readfile.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -164,30 +167,7 @@ void RemoveStaleReplacements(const std::string& path)
     }
 }
 
-bool ReadWholeFile(const std::string& path, std::string& out, int& error)
+bool ReadWholeFile(const std::string& path, std::string& out, int& error, size_t limit)
 {
-    out.clear();
-    error = 0;
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        error = errno;
-        return false;
-    }
-    char buf[8192];
-    for (;;) {
-        ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            error = errno;
-            ::close(fd);
-            out.clear();
-            return false;
-        }
-        if (n == 0)
-            break;
-        out.append(buf, size_t(n));
-    }
-    ::close(fd);
-    return true;
+    return ReadFileBytes(path, out, error, limit);
 }

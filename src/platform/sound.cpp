@@ -1,6 +1,7 @@
 #include "sound.h"
 
 #include "mixer.h"
+#include "readfile.h"
 
 #include <SDL.h>
 #include <SDL_mixer.h>
@@ -72,9 +73,15 @@ TDDSD::~TDDSD()
 // A loaded sound keeps the device open, so it may outlive the TDDSD that made it.
 TDDSDWaveData::TDDSDWaveData(TDDSD& owner, const std::string& fileName)
 {
-    if (!owner.HasDevice() || !AcquireMixer())
+    if (!owner.HasDevice())
         return;
-    chunk_ = Mix_LoadWAV(fileName.c_str());
+    // The mixer is given the bytes, never the name: it would open whatever lies there and
+    // read it to its end.
+    std::string bytes;
+    int error;
+    if (!ReadFileBytes(fileName, bytes, error, kMaxSoundFile) || !AcquireMixer())
+        return;
+    chunk_ = Mix_LoadWAV_RW(SDL_RWFromConstMem(bytes.data(), int(bytes.size())), 1);
     if (!chunk_)
         ReleaseMixer();
 }

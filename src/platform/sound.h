@@ -1,6 +1,7 @@
 #pragma once
 // Sound channels over SDL2_mixer. Without a sound device, or with a WAVE file that is
 // missing or unreadable, everything still works and stays silent.
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
@@ -35,6 +36,10 @@ private:
     std::vector<std::unique_ptr<TDDSDChannel>> channels_;
     bool open_ = false;
 };
+
+// The most of a WAVE file that is read: 16 MiB, a minute and a half at CD quality, far
+// more than any sound of the game lasts.
+inline constexpr size_t kMaxSoundFile = 16 << 20;
 
 class TDDSDWaveData {
 public:

@@ -1,8 +1,10 @@
 #include "textfile.h"
 
+#include "filetext.h"
 #include "replacefile.h"
 
-#include <QFile>
+#include <cerrno>
+#include <new>
 
 std::vector<AnsiString> SplitLines(const std::string& text)
 {
@@ -24,28 +26,22 @@ std::vector<AnsiString> SplitLines(const std::string& text)
     return lines;
 }
 
-namespace {
-template <class File>
-void Tell(std::string* reason, const File& f)
+std::optional<std::vector<AnsiString>> ReadTextLines(const std::string& fileName, std::string* reason, int* error)
 {
+    int failure = 0;
+    std::string bytes;
+    if (ReadWholeFile(fileName, bytes, failure)) {
+        try {
+            return SplitLines(bytes);
+        } catch (const std::bad_alloc&) {
+            failure = ENOMEM;
+        }
+    }
     if (reason)
-        *reason = f.errorString().toStdString();
-}
-} // namespace
-
-std::optional<std::vector<AnsiString>> ReadTextLines(const std::string& fileName, std::string* reason)
-{
-    QFile f(QString::fromStdString(fileName));
-    if (!f.open(QIODevice::ReadOnly)) {
-        Tell(reason, f);
-        return std::nullopt;
-    }
-    const QByteArray bytes = f.readAll();
-    if (f.error() != QFileDevice::NoError) {
-        Tell(reason, f);
-        return std::nullopt;
-    }
-    return SplitLines(bytes.toStdString());
+        *reason = SystemReason(failure).toStdString();
+    if (error)
+        *error = failure;
+    return std::nullopt;
 }
 
 bool WriteTextLines(const std::string& fileName, const std::vector<AnsiString>& lines, int* error)

@@ -9,8 +9,11 @@
 #include <vector>
 
 std::vector<AnsiString> SplitLines(const std::string& text);
-// nullopt when the file cannot be opened or read; reason, when given, gets the system's words.
-std::optional<std::vector<AnsiString>> ReadTextLines(const std::string& fileName, std::string* reason = nullptr);
+// nullopt when the file cannot be read (a file that is not a regular file cannot) or its
+// lines do not fit in memory; reason, when given, gets the system's words (UTF-8), error
+// errno's value (ENOENT: there is none; ENOMEM: no memory) or kNotRegularFile.
+std::optional<std::vector<AnsiString>> ReadTextLines(const std::string& fileName, std::string* reason = nullptr,
+                                                     int* error = nullptr);
 // Replaces the file through a temporary file beside it; false when it cannot be written,
 // with errno's value in error when given.
 bool WriteTextLines(const std::string& fileName, const std::vector<AnsiString>& lines, int* error = nullptr);

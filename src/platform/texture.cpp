@@ -1,11 +1,13 @@
 #include "texture.h"
 
 #include "drawing_error.h"
+#include "filetext.h"
 #include "qdarc.h"
 
 #include <QImage>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 namespace {
@@ -78,6 +80,10 @@ void TDGTexture::LoadBMP(const std::string& id, const std::string& archive)
     std::unique_ptr<TMemoryStream> stream;
     try {
         stream = ExtractQDAFile(archive, id);
+    } catch (const EFOpenError& e) {
+        throw EDrawingError(e.what() + std::string("。") + SystemReason(e.Error()).toStdString(), archive, id);
+    } catch (const std::bad_alloc&) {
+        throw EDrawingError(SystemReason(ENOMEM).toStdString(), archive, id);
     } catch (const std::exception& e) {
         throw EDrawingError(e.what(), archive, id);
     } catch (...) {

@@ -34,14 +34,16 @@ std::string PidFilePath()
 
 pid_t ReadPidFile(const std::string& path)
 {
-    int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    // A FIFO that someone else put in /tmp must not hold the open.
+    int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
         return -1;
     struct stat st {};
     char buf[32] = {};
     ssize_t n = -1;
-    // A file someone else put in /tmp names no process of ours.
-    if (::fstat(fd, &st) == 0 && st.st_uid == ::getuid())
+    // A file someone else put in /tmp names no process of ours, nor does anything that is
+    // not a regular file.
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::getuid())
         n = ::read(fd, buf, sizeof buf - 1);
     ::close(fd);
     if (n <= 0)
@@ -54,7 +56,8 @@ pid_t ReadPidFile(const std::string& path)
 void WritePidFile(const std::string& path)
 {
     std::string tmp = path + ".tmp" + std::to_string(::getpid());
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    // Nor a FIFO the temporary file's place.
+    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600);
     if (fd < 0)
         return;
     std::string text = std::to_string(::getpid()) + "\n";

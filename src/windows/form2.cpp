@@ -8,7 +8,6 @@
 #include "textfile.h"
 
 #include <QCryptographicHash>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QPlainTextEdit>
 #include <QScreen>
@@ -18,14 +17,15 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <new>
+
 TForm2* Form2 = nullptr;
 
 namespace {
 const QString kEditCaption = QStringLiteral("四文字言葉の追加");
 const char* const kIdiomFile = "追加問題.txt";
 const char* const kHelpFile = "作品について.txt";
-
-QString Path(const std::string& p) { return QString::fromStdString(p); }
 
 // Enough to tell whether the player changed the text, without keeping a second copy of it.
 QByteArray Digest(const QPlainTextEdit* memo)
@@ -78,26 +78,40 @@ void TForm2::showEvent(QShowEvent* event)
         return;
     if (QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
-    FormShow(this);
+    try {
+        FormShow(this);
+    } catch (const std::bad_alloc&) {
+        // The file's text does not fit in memory: nothing of it is shown, and nothing is
+        // written over it.
+        Memo1->setPlainText(QString());
+        source_ = Source::Other;
+        CannotOpen(ENOMEM);
+    }
     shown_ = Digest(Memo1);
+}
+
+std::string TForm2::ShownFile() const { return AppDir + (EditUse() ? kIdiomFile : kHelpFile); }
+
+void TForm2::CannotOpen(int error)
+{
+    ShowMessage(QStringLiteral("ファイル「%1」を開けません。\r%2").arg(PathForDisplay(ShownFile()), SystemReason(error)));
 }
 
 void TForm2::FormShow(QObject*)
 {
     AppDir = ApplicationExeDir();
     const bool edit = EditUse();
-    const std::string path = AppDir + (edit ? kIdiomFile : kHelpFile);
-    std::string reason;
-    const auto lines = ReadTextLines(path, &reason);
+    int error = 0;
+    const auto lines = ReadTextLines(ShownFile(), nullptr, &error);
     if (!lines) {
         if (edit) {
             // Whatever the memo showed before is not the player's file and must never be
             // written over it: without a file the player starts afresh, and a file that is
-            // there but cannot be read is left alone.
+            // there but cannot be read (a FIFO, a device, a folder among them) is left alone.
             Memo1->setPlainText(QString());
-            source_ = QFileInfo::exists(Path(path)) ? Source::Other : Source::NoIdiomFile;
+            source_ = error == ENOENT ? Source::NoIdiomFile : Source::Other;
         }
-        ShowMessage(QStringLiteral("ファイル「%1」を開けません。\r%2").arg(Path(path), QString::fromStdString(reason)));
+        CannotOpen(error);
         return;
     }
     QString text;

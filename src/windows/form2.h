@@ -30,6 +30,11 @@ protected:
     void reject() override;
 
 private:
+    // The file the window shows: the idiom file or the help text.
+    std::string ShownFile() const;
+    // Tells the player that the shown file cannot be read, and why.
+    void CannotOpen(int error);
+
     // What the memo holds in the edit use decides whether a close may write the file:
     // only the file's own lines, or a fresh start when there was no file.
     enum class Source { Other, IdiomFile, NoIdiomFile };

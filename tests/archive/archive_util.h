@@ -42,6 +42,24 @@ inline std::vector<uint8_t> RandomBytes(size_t n, uint32_t seed, int alphabet = 
     return out;
 }
 
+// The player reads every message in Japanese: once the format's name and the ID asked for
+// (in quotes) are taken out, no word of Latin letters is left.
+inline bool InJapanese(std::string message)
+{
+    const size_t open = message.find('\''), close = message.rfind('\'');
+    if (open != std::string::npos && close > open)
+        message.erase(open, close - open + 1);
+    for (const std::string& name : {std::string("QDA"), std::string("ID")}) {
+        for (size_t at; (at = message.find(name)) != std::string::npos;)
+            message.erase(at, name.size());
+    }
+    auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+    for (size_t i = 0; i + 1 < message.size(); ++i)
+        if (letter(message[i]) && letter(message[i + 1]))
+            return false;
+    return true;
+}
+
 struct RawEntry {
     std::string Name;               // up to 256 bytes; 256 leaves no zero byte
     std::vector<uint8_t> Data;      // laid out after the directory, in entry order

@@ -115,7 +115,12 @@ TEST_P(Expand, Block)
     const BlockCase& c = GetParam();
     TMemoryStream packed(c.Packed);
     if (!c.Expect) {
-        EXPECT_THROW(ExpandBytePairs(packed, c.UnpackedSize), EQDAError);
+        try {
+            ExpandBytePairs(packed, c.UnpackedSize);
+            ADD_FAILURE() << "no EQDAError";
+        } catch (const EQDAError& e) {
+            EXPECT_TRUE(InJapanese(e.what())) << e.what();
+        }
         return;
     }
     auto out = ExpandBytePairs(packed, c.UnpackedSize);

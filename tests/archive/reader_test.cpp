@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -203,10 +204,16 @@ void Check(const LookupCase& c, const std::function<std::unique_ptr<TMemoryStrea
             if (!c.Message.empty()) {
                 EXPECT_EQ(e.what(), c.Message);
             }
+            EXPECT_TRUE(InJapanese(e.what())) << e.what();
         }
         break;
     case Outcome::StreamError:
-        EXPECT_THROW(extract(), EStreamError);
+        try {
+            extract();
+            ADD_FAILURE() << "no EStreamError";
+        } catch (const EStreamError& e) {
+            EXPECT_TRUE(InJapanese(e.what())) << e.what();
+        }
         break;
     }
 }
@@ -274,8 +281,8 @@ std::string Describe(const std::vector<uint8_t>& bytes, size_t head)
 
 std::string TooLarge(int64_t size)
 {
-    return "QDAアーカイブ内のデータが壊れています (unpacked size " + std::to_string(size) + " is beyond " +
-           std::to_string(kMaxQDAEntrySize) + ")";
+    return "QDAアーカイブ内のデータが壊れています (展開後の大きさ " + std::to_string(size) + " が上限の " +
+           std::to_string(kMaxQDAEntrySize) + " を超えています)";
 }
 
 // 80 = 41 41, and each code up to 97 twice the one before: 97 stands for 16 MiB of 41.
@@ -377,7 +384,13 @@ TEST(ExtractQDAFile, MissingFileRaisesEFOpenError)
 {
     auto path = std::filesystem::path(::testing::TempDir()) / ("no such archive " + std::to_string(getpid()) + ".qda");
     std::filesystem::remove(path);
-    EXPECT_THROW(ExtractQDAFile(path.string(), "x"), EFOpenError);
+    try {
+        ExtractQDAFile(path.string(), "x");
+        ADD_FAILURE() << "no EFOpenError";
+    } catch (const EFOpenError& e) {
+        EXPECT_EQ(e.Error(), ENOENT);
+        EXPECT_TRUE(InJapanese(e.what())) << e.what();
+    }
 }
 
 TEST(ExtractQDAEntry, EveryCallReadsAfresh)

@@ -1,5 +1,6 @@
 // A picture that cannot be shown ends the program, at start-up or when first needed in
 // play; first a message box tells the player the file, the picture and the reason.
+#include "child_checks.h"
 #include "harness.h"
 
 #include "files.h"
@@ -11,7 +12,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -70,7 +74,31 @@ std::vector<FailureCase> Cases()
 {
     return {
         {"archiveMissing", [](const std::string& d) { std::remove((d + "Data/data.qda").c_str()); }, nullptr,
-         "taru\\.bmp", "No such file"},
+         "taru\\.bmp", "ファイルを開けません。ファイルまたはフォルダーが見つかりません。"},
+        // A FIFO nobody writes would hold the start-up for ever; like a folder, it is no file
+        // that can be read.
+        {"archiveAFifo",
+         [](const std::string& d) {
+             std::remove((d + "Data/data.qda").c_str());
+             mkfifo((d + "Data/data.qda").c_str(), 0644);
+         },
+         nullptr, "taru\\.bmp", "ファイルを開けません。通常のファイルではありません。"},
+        {"archiveAFolder",
+         [](const std::string& d) {
+             std::remove((d + "Data/data.qda").c_str());
+             mkdir((d + "Data/data.qda").c_str(), 0755);
+         },
+         nullptr, "taru\\.bmp", "ファイルを開けません。通常のファイルではありません。"},
+        // A directory said to be far larger than memory, in a file as large (sparse).
+        {"archiveDirectoryBeyondMemory",
+         [](const std::string& d) {
+             std::string header(256, '\0');
+             header.replace(4, 4, "QDA0");
+             header.replace(8, 4, "\xFF\xFF\xFF\x7F");
+             WriteBytes(d + "Data/data.qda", header);
+             std::filesystem::resize_file(d + "Data/data.qda", uintmax_t(3) << 30);
+         },
+         nullptr, "taru\\.bmp", "メモリが足りません。"},
         {"archiveHeaderBroken", [](const std::string& d) { WriteBytes(d + "Data/data.qda", std::string(300, 'x')); },
          nullptr, "taru\\.bmp", "QDAアーカイブとして扱えるデータではありません"},
         {"titleMissing", [](const std::string& d) { Without(d, "title.bmp"); }, nullptr, "title\\.bmp",
@@ -110,6 +138,9 @@ TEST_P(DrawingFailure, ThePlayerIsToldThenTheProgramEnds)
                              c.entry + " \\| 理由: [^|]*" + c.reason;
     EXPECT_EXIT(
         {
+            // A start-up that waits on its archive ends here instead.
+            alarm(20);
+            LimitAddressSpace(rlim_t(1) << 30);
             GameHarness h(o);
             if (c.play)
                 c.play(h);

@@ -5,6 +5,7 @@
 #include "snapshot.h"
 
 #include "filetext.h"
+#include "readfile.h"
 #include "inifile.h"
 
 #include <QApplication>
@@ -1089,9 +1090,9 @@ TEST_P(SaveFailure, KeepsTheImageTheFilesAndSavedFlagClear)
     EXPECT_EQ(f.SavedFlag, 0);
     ASSERT_EQ(h.dialogs.told.size(), 1u);
     if (c.iniBlocked || c.fileLimit) {
-        // The system's reason follows: tuika.ini is a folder, or the disk is full.
+        // The system's reason follows: tuika.ini is a folder, which is no file, or the disk is full.
         EXPECT_EQ(h.dialogs.told[0], QString::fromStdString(IniFileName(h)) + QStringLiteral(" に書き込めません。") +
-                                         SystemReason(c.iniBlocked ? EISDIR : EFBIG));
+                                         SystemReason(c.iniBlocked ? kNotRegularFile : EFBIG));
         EXPECT_FALSE(fs::exists(SaveFileName(h, 1)));
     } else {
         const QString prefix = QString::fromStdString("ファイル " + SaveFileName(h, 1) + " を作成できません。");

@@ -15,6 +15,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 
@@ -36,6 +37,8 @@ struct SignalCase {
     std::string settings; // Data/Settei.ini before; empty: none
     std::chrono::milliseconds after; // the start of the speech program
     const char* talk;     // "Value" written
+    // Data/Settei.ini is a FIFO nobody writes: the close can neither read nor replace it.
+    bool settingsAFifo = false;
 };
 
 void PrintTo(const SignalCase& c, std::ostream* os) { *os << c.name; }
@@ -119,6 +122,9 @@ TEST_P(SignalEnd, SettingsAreWrittenAndTheSpeechProgramToldToQuit)
     const SignalCase& c = GetParam();
     if (!c.settings.empty())
         WriteBytes(dir_ + "Data/Settei.ini", c.settings);
+    if (c.settingsAFifo) {
+        ASSERT_EQ(mkfifo((dir_ + "Data/Settei.ini").c_str(), 0644), 0);
+    }
     Start();
     ASSERT_TRUE(Eventually([&] { return Commands().find("/X:1/V:100\n") != std::string::npos; }))
         << ReadBytes(dir_ + "output");
@@ -127,6 +133,13 @@ TEST_P(SignalEnd, SettingsAreWrittenAndTheSpeechProgramToldToQuit)
     const std::optional<int> status = Ended();
     ASSERT_TRUE(status) << "still running";
     EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == c.signal) << *status << ReadBytes(dir_ + "output");
+    EXPECT_EQ(Commands(), "/X:1/V:100\n/close2\n");
+    if (c.settingsAFifo) {
+        EXPECT_TRUE(fs::is_fifo(dir_ + "Data/Settei.ini"));
+        EXPECT_NE(ReadBytes(dir_ + "output").find("設定ファイル「Data/Settei.ini」に書き込めません。"), std::string::npos)
+            << ReadBytes(dir_ + "output");
+        return;
+    }
 
     TIniFile ini(dir_ + "Data/Settei.ini");
     EXPECT_FALSE(ini.ReadString("Font", "Name", "").empty());
@@ -135,7 +148,6 @@ TEST_P(SignalEnd, SettingsAreWrittenAndTheSpeechProgramToldToQuit)
     if (!c.settings.empty()) {
         EXPECT_NE(ReadBytes(dir_ + "Data/Settei.ini").find("[Other]\r\nKey=Value\r\n"), std::string::npos);
     }
-    EXPECT_EQ(Commands(), "/X:1/V:100\n/close2\n");
     for (const auto& e : fs::directory_iterator(dir_ + "Data"))
         EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path();
 }
@@ -149,7 +161,8 @@ INSTANTIATE_TEST_SUITE_P(
                     // While the start-up may still run.
                     SignalCase{"terminateAtOnce", SIGTERM, "", 0ms, "1"},
                     // The first question of the title screen is open, five seconds in.
-                    SignalCase{"terminateWhileAsking", SIGTERM, "", 6500ms, "1"}),
+                    SignalCase{"terminateWhileAsking", SIGTERM, "", 6500ms, "1"},
+                    SignalCase{"terminateWithSettingsAFifo", SIGTERM, "", 500ms, "", true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The end itself, in the test's own window: whatever the game's state, nothing is asked and

@@ -1,25 +1,36 @@
 #pragma once
-// Files as bytes, for tests that prepare a program folder or read what the game wrote.
-#include <QFile>
+// Files as bytes, for tests that prepare a program folder or read what the game wrote. Paths
+// are bytes too: a folder's name need not be UTF-8.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 
 inline void WriteBytes(const std::string& path, const std::string& bytes)
 {
-    QFile f(QString::fromStdString(path));
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path;
-    ASSERT_EQ(f.write(bytes.data(), qint64(bytes.size())), qint64(bytes.size())) << path;
+    std::ofstream f(path, std::ios::binary | std::ios::trunc);
+    ASSERT_TRUE(f.is_open()) << path;
+    f.write(bytes.data(), std::streamsize(bytes.size()));
+    f.close();
+    ASSERT_FALSE(f.fail()) << path;
 }
 
-// nullopt when there is no file of that name (or it cannot be read).
+// nullopt when there is no regular file of that name (or it cannot be read).
 inline std::optional<std::string> ReadBytesIfPresent(const std::string& path)
 {
-    QFile f(QString::fromStdString(path));
-    if (!f.open(QIODevice::ReadOnly))
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error))
         return std::nullopt;
-    return f.readAll().toStdString();
+    std::ifstream f(path, std::ios::binary);
+    if (!f.is_open())
+        return std::nullopt;
+    std::string bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    if (f.bad())
+        return std::nullopt;
+    return bytes;
 }
 
 // Empty when there is no such file.

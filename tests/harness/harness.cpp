@@ -8,10 +8,9 @@
 #include "random.h"
 #include "sound.h"
 
-#include <QDir>
-#include <QFile>
 #include <QPushButton>
 #include <filesystem>
+#include <fstream>
 
 namespace fs = std::filesystem;
 
@@ -37,11 +36,14 @@ pid_t RecordingLauncher::Start(const std::vector<std::string>& argv)
 GameHarness::GameHarness(HarnessOptions options) : options_(std::move(options))
 {
     dir_ = temp_.path().toStdString() + "/";
+    if (!options_.folderName.empty()) {
+        dir_ += options_.folderName + "/";
+        fs::create_directory(dir_);
+    }
     fs::copy(BuiltDataDir(), dir_ + "Data", fs::copy_options::recursive);
     if (options_.withSpeech) {
         fs::create_directories(dir_ + "softalk");
-        QFile f(QString::fromStdString(dir_ + "softalk/SofTalk.exe"));
-        f.open(QIODevice::WriteOnly);
+        std::ofstream(dir_ + "softalk/SofTalk.exe");
     }
     clock.now = options_.clockStart;
     if (options_.prepare)
@@ -71,6 +73,12 @@ void GameHarness::Create()
 GameHarness::~GameHarness()
 {
     form_.reset();
+    // The temporary folder removes itself by a name decoded as UTF-8, which a folder named
+    // otherwise does not have.
+    if (!options_.folderName.empty()) {
+        std::error_code ignored;
+        fs::remove_all(dir_, ignored);
+    }
     Form2 = nullptr;
     Form3 = nullptr;
     SetSoundObserver(nullptr);

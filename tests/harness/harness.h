@@ -62,6 +62,10 @@ struct HarnessOptions {
     uint32_t seed = 12345;
     // Puts "softalk/SofTalk.exe" into the program folder (never run: the launcher records).
     bool withSpeech = true;
+    // The program folder's own name, bytes that need not be UTF-8 (a folder unpacked from
+    // an archive made on Windows keeps its name in code page 932); empty: the temporary
+    // folder itself.
+    std::string folderName = {};
     // Runs on the program folder (with its trailing "/") before the window is created.
     std::function<void(const std::string& dir)> prepare = {};
     // Runs on the harness just before the window is created (seams already set).

@@ -1,5 +1,6 @@
 #include "filetext.h"
 #include "inifile.h"
+#include "readfile.h"
 
 #include <gtest/gtest.h>
 
@@ -262,7 +263,8 @@ TEST_F(IniFileTest, UnwritableFileThrowsWithItsPathAndTheReason)
         QString shown;
         int error;
     } cases[] = {{dir_ + "/missing/Settei.ini", dir + "/missing/Settei.ini", ENOENT},
-                 {dir_, dir, EISDIR},
+                 // A folder where the file belongs is no file to read, nor to replace.
+                 {dir_, dir, kNotRegularFile},
                  // A folder named in code page 932, as an archive made on Windows keeps it.
                  {dir_ + "/\x8E\x9A/Settei.ini", dir + QStringLiteral("/字/Settei.ini"), ENOENT}};
     for (const auto& c : cases) {

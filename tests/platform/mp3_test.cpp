@@ -9,6 +9,9 @@
 #include <filesystem>
 #include <fstream>
 #include <lame/lame.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -75,14 +78,45 @@ TEST_F(Mp3Test, PlaysInTheBackgroundUntilClosed)
 
 TEST_F(Mp3Test, FileNameIsTheNameOnDisk)
 {
-    fs::create_directory(dir_ + "/曲");
-    fs::copy_file(music_, dir_ + "/曲/ソ表.mp3");
-    const std::string name = dir_ + "/曲/ソ表.mp3";
+    // UTF-8, and code page 932 (曲, then a byte that is neither).
     vbmp3_init();
-    vbmp3_open(name.c_str(), info_);
-    vbmp3_play();
-    EXPECT_TRUE(Mix_PlayingMusic());
-    EXPECT_EQ(calls_.at(1), "open " + name);
+    for (const std::string folder : {"/曲", "/\x8B\xC8\xFF"}) {
+        fs::create_directory(dir_ + folder);
+        fs::copy_file(music_, dir_ + folder + "/ソ表.mp3");
+        const std::string name = dir_ + folder + "/ソ表.mp3";
+        calls_.clear();
+        vbmp3_open(name.c_str(), info_);
+        vbmp3_play();
+        EXPECT_TRUE(Mix_PlayingMusic()) << folder;
+        EXPECT_EQ(calls_.at(0), "open " + name);
+        vbmp3_close();
+    }
+}
+
+// What is no regular file plays nothing, at once: each open runs in a child that a wait
+// would end.
+TEST_F(Mp3Test, WhatIsNoRegularFileIsNotReadAndPlaysNothing)
+{
+    mkfifo((dir_ + "/fifo.mp3").c_str(), 0644);
+    fs::create_symlink("/dev/zero", dir_ + "/zero.mp3");
+    fs::create_directory(dir_ + "/folder.mp3");
+    for (const char* name : {"/fifo.mp3", "/zero.mp3", "/folder.mp3"}) {
+        SCOPED_TRACE(name);
+        const std::string path = dir_ + name;
+        const pid_t child = fork();
+        if (child == 0) {
+            alarm(10);
+            vbmp3_init();
+            vbmp3_open(path.c_str(), info_);
+            vbmp3_play();
+            const bool playing = Mix_PlayingMusic();
+            vbmp3_free();
+            _exit(playing ? 2 : 0);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    }
 }
 
 TEST_F(Mp3Test, OpeningAgainStopsTheMusicBefore)

@@ -11,6 +11,7 @@
 #include <spawn.h>
 #include <sstream>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -132,6 +133,22 @@ TEST_F(SofTalkTest, ResidentStaysUntilClose2)
     // With no resident left, /close2 only says so in its exit code.
     EXPECT_EQ(WEXITSTATUS(Run({"/close2"})), 1);
     EXPECT_EQ(ReadAll(dir_ + "/output"), "");
+}
+
+// A FIFO in the pid file's place (anyone may make one in /tmp) names no process, and holds
+// nothing up.
+TEST_F(SofTalkTest, Close2IsNotHeldByAFifoInThePidFilesPlace)
+{
+    ASSERT_EQ(mkfifo(pidFile_.c_str(), 0600), 0);
+    const pid_t close = Start({"/close2"});
+    ASSERT_GT(close, 0);
+    const int status = WaitExit(close);
+    if (status == -1) {
+        kill(close, SIGKILL);
+        WaitExit(close);
+    }
+    ASSERT_NE(status, -1) << "/close2 waits";
+    EXPECT_EQ(WEXITSTATUS(status), 1);
 }
 
 TEST_F(SofTalkTest, Close2NeverSignalsAProcessThatIsNotTheResident)

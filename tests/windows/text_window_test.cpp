@@ -275,7 +275,9 @@ TEST_F(TextWindow, MissingHelpFileIsReportedAndTheWindowOpens)
     Show(kHelp);
     EXPECT_TRUE(Form2->isVisible());
     ASSERT_EQ(h.dialogs.told.size(), 1u);
-    EXPECT_TRUE(h.dialogs.told[0].contains(QString::fromStdString(HelpPath()))) << h.dialogs.told[0].toStdString();
+    // The system's reason, in the player's words.
+    EXPECT_EQ(h.dialogs.told[0], QStringLiteral("ファイル「") + QString::fromStdString(HelpPath()) +
+                                     QStringLiteral("」を開けません。\rファイルまたはフォルダーが見つかりません。"));
     EXPECT_EQ(Memo(), QStringLiteral("熟語\n"));
     ASSERT_TRUE(Close());
     EXPECT_FALSE(fs::exists(HelpPath()));
@@ -359,7 +361,8 @@ TEST_F(TextWindow, WriteFailureKeepsTheWindowOpen)
         EXPECT_FALSE(Close());
         EXPECT_TRUE(Form2->isVisible());
         ASSERT_EQ(h.dialogs.told.size(), attempt);
-        EXPECT_TRUE(h.dialogs.told.back().contains(QString::fromStdString(IdiomPath())));
+        EXPECT_EQ(h.dialogs.told.back(), QStringLiteral("ファイル「") + QString::fromStdString(IdiomPath()) +
+                                             QStringLiteral("」を作成できません。\rフォルダーです。"));
         EXPECT_EQ(Memo(), QStringLiteral("熟語\n追加"));
     }
     fs::remove(IdiomPath());
