@@ -94,8 +94,8 @@ void TForm1::Clear()
     TSaveRecord& rec = Save[Mode & 1];
     rec.Cleared = 1;
     rec.BestScore = BestScore;
-    if (!WriteSaveFile(Mode, rec))
-        ShowMessage(QStringLiteral("「Data/Mode%1.dat」に書き込めません。今回の記録は保存されません。").arg(Mode));
+    if (QString reason; !WriteSaveFile(Mode, rec, &reason))
+        ShowMessage(QStringLiteral("「Data/Mode%1.dat」に書き込めません。今回の記録は保存されません。\r").arg(Mode) + reason);
     LoadArchiveTexture(BannerTex, "kaiden.bmp");
     ShowBanner = 1;
     const QString line1 =

@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <cstring>
 #include <new>
+#include <optional>
 
 namespace {
 
@@ -194,6 +195,7 @@ void TForm1::ReadSaveFile(int32_t n)
 void TForm1::FormClose()
 {
     vbmp3_free();
+    std::optional<QString> reason;
     try {
         // One replacement for the three keys: a kill between them would leave a file
         // that is neither the old one nor the new one.
@@ -201,10 +203,14 @@ void TForm1::FormClose()
             .WriteValues({{"Font", "Name", ToAnsi(FTileWriter->Font.Name)},
                           {"Font", "Charset", std::to_string(FTileWriter->Font.Charset)},
                           {"Talk", "Value", MenuTalk->Checked() ? "1" : "0"}});
-    } catch (const std::exception&) {
-        // The close always completes; the player learns why the settings will not last.
-        CloseNotice(QStringLiteral("設定ファイル「Data/Settei.ini」に書き込めません。今回の設定は保存されません。"));
+    } catch (const EIniFileException& e) {
+        reason = SystemReason(e.Error());
+    } catch (const std::bad_alloc&) {
+        reason = SystemReason(ENOMEM);
     }
+    // The close always completes; the player learns why the settings will not last.
+    if (reason)
+        CloseNotice(QStringLiteral("設定ファイル「Data/Settei.ini」に書き込めません。今回の設定は保存されません。\r") + *reason);
     TalkStop();
 }
 

@@ -272,11 +272,11 @@ void TIniFile::WriteValues(const std::vector<TIniValue>& values)
     int error;
     // A file that exists but cannot be read must not be replaced by one holding a single key.
     if (!ReadWholeFile(fileName_, text, error) && error != ENOENT)
-        throw EIniFileException(WriteFailure(fileName_, error));
+        throw EIniFileException(WriteFailure(fileName_, error), error);
     for (const TIniValue& v : values)
         text = WithValue(text, v.section, v.key, v.value);
     if (!ReplaceFile(fileName_, text, &error))
-        throw EIniFileException(WriteFailure(fileName_, error));
+        throw EIniFileException(WriteFailure(fileName_, error), error);
 }
 
 void TIniFile::WriteInteger(const std::string& section, const std::string& key, int32_t value)

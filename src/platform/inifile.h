@@ -10,7 +10,15 @@
 
 class EIniFileException : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    // error: errno's value (or kNotRegularFile) that made the write fail, 0 when unknown.
+    explicit EIniFileException(const std::string& message, int error = 0)
+        : std::runtime_error(message), error_(error)
+    {
+    }
+    int Error() const { return error_; }
+
+private:
+    int error_;
 };
 
 // The message of EIniFileException for path, errno's value error giving the reason.

@@ -99,7 +99,8 @@ TEST_F(OutOfMemory, FilesLargerThanMemoryAreNamedAndTheGameGoesOn)
 
                 h.dialogs.told.clear();
                 p.Expect(h.Close(), "the close did not complete");
-                p.Told(h, {QStringLiteral("設定ファイル「Data/Settei.ini」に書き込めません。今回の設定は保存されません。")});
+                p.Told(h, {QStringLiteral("設定ファイル「Data/Settei.ini」に書き込めません。今回の設定は保存されません。\r") +
+                           kNoMemory});
                 p.Expect(fs::file_size(h.dir() + "Data/Settei.ini") == uintmax_t(kHuge), "the settings were replaced");
             }
             p.End();

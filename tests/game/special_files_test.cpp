@@ -124,7 +124,8 @@ std::vector<Place> Places()
              StartUpGoesOn(h, p);
              h.dialogs.told.clear();
              p.Expect(h.Close(), "the close did not complete");
-             p.Told(h, {QStringLiteral("設定ファイル「Data/Settei.ini」に書き込めません。今回の設定は保存されません。")});
+             p.Told(h, {QStringLiteral("設定ファイル「Data/Settei.ini」に書き込めません。今回の設定は保存されません。\r") +
+                        SystemReason(kNotRegularFile)});
          }},
         {"SavedGame", "Data/Mode1.dat",
          [](GameHarness& h, Kind, Problems& p) {
