@@ -153,8 +153,8 @@ std::string EncodeValue(std::string_view value)
     return std::string(value);
 }
 
-// The Delphi reading: decimal with an optional sign, or hex after "0x" or "$"; hex takes
-// the whole 32 bits, so "0xFFFFFFFF" is -1. Anything else counts as missing.
+// A whole number: decimal with an optional sign, or hexadecimal after "0x" or "$", which
+// fills all 32 bits, so "0xFFFFFFFF" is -1. Anything else counts as missing.
 std::optional<int32_t> ParseInteger(std::string_view s)
 {
     s = Trim(s);
