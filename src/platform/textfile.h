@@ -6,9 +6,25 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+// The lines of a text one at a time, cut as SplitLines cuts them, without copying them.
+class LineWalker {
+public:
+    explicit LineWalker(std::string_view text) : text_(text) {}
+    // The next line without its end; false once there is none.
+    bool Next(std::string_view& line);
+
+private:
+    std::string_view text_;
+    size_t pos_ = 0;
+};
+
 std::vector<AnsiString> SplitLines(const std::string& text);
+// The bytes of a text file, for a reader that walks its lines itself; nullopt when the file
+// cannot be opened or read; reason, when given, gets the system's words.
+std::optional<std::string> ReadTextBytes(const std::string& fileName, std::string* reason = nullptr);
 // nullopt when the file cannot be opened or read; reason, when given, gets the system's words.
 std::optional<std::vector<AnsiString>> ReadTextLines(const std::string& fileName, std::string* reason = nullptr);
 // Replaces the file through a temporary file beside it; false when it cannot be written.
