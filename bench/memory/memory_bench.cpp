@@ -79,6 +79,11 @@ std::string ShortestRecords() { return Header() + Repeat("abcd\nx\ny\n", kTenMB)
 
 const std::string kIdiomFile = "追加問題.txt";
 
+std::string OrdinaryRecord()
+{
+    return ToAnsi(QStringLiteral("一石二鳥\r\n一つのことをして、同時に二つの利益を得ること\r\nいっせきにちょう\r\n"));
+}
+
 struct Case {
     // The file and where it goes in the program folder.
     std::string file;
@@ -105,9 +110,16 @@ const std::map<std::string, Case>& Cases()
         {"StartUp/IdiomFileOneLongLine", {kIdiomFile, [] { return Header() + std::string(kTenMB, 'a'); }, Case::StartUp}},
         {"Continue/TuikaLineEnds",
          {"Data/tuika.ini", [] { return std::string(kTenMB, '\n') + TuikaSection(); }, Case::Continue}},
+        // The saved idiom is searched for among a million of the player's and added.
+        {"Continue/ShortestRecords", {kIdiomFile, ShortestRecords, Case::Continue}},
         {"TextWindow/LineEnds", {kIdiomFile, [] { return std::string(kTenMB, '\n'); }, Case::TextWindow}},
         {"TextWindow/ShortestRecords", {kIdiomFile, ShortestRecords, Case::TextWindow}},
         {"TextWindow/OneLongLine", {kIdiomFile, [] { return Header() + std::string(kTenMB, 'a'); }, Case::TextWindow}},
+        // The largest files the window shows: as many empty lines, one line as long, and
+        // as many bytes of ordinary records.
+        {"TextWindow/MostLines", {kIdiomFile, [] { return std::string(TForm2::MaxFileLines, '\n'); }, Case::TextWindow}},
+        {"TextWindow/LongestLine", {kIdiomFile, [] { return std::string(TForm2::MaxFileBytes, 'a'); }, Case::TextWindow}},
+        {"TextWindow/MostRecords", {kIdiomFile, [] { return Header() + Repeat(OrdinaryRecord(), TForm2::MaxFileBytes - 120); }, Case::TextWindow}},
     };
     return cases;
 }
@@ -147,8 +159,11 @@ int Child(int argc, char** argv, const std::string& name)
         const std::string bytes = c.bytes();
         fileSize = bytes.size();
         Write(dir + c.file, bytes);
-        if (!saved.empty())
+        if (c.step == Case::Continue) {
             Write(dir + "Data/Mode0.dat", saved);
+            if (c.file != "Data/tuika.ini")
+                Write(dir + "Data/tuika.ini", TuikaSection());
+        }
     };
     long base = 0;
     auto start = std::chrono::steady_clock::now();
@@ -171,7 +186,11 @@ int Child(int argc, char** argv, const std::string& name)
     } else {
         base = ResetPeak();
         start = std::chrono::steady_clock::now();
-        QTimer::singleShot(200, Form2, [] { Form2->close(); });
+        // Drawn once, as the player sees it, and closed.
+        QTimer::singleShot(0, Form2, [] {
+            Form2->repaint();
+            Form2->close();
+        });
         h->W1Click();
         ok = !Form2->isVisible();
     }
