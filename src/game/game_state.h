@@ -1,6 +1,7 @@
 #pragma once
 // The game state. On Windows these are the module variables of the main
 // window; here each window has its own, so that every test starts a fresh game.
+#include "texttable.h"
 #include "types.h"
 
 #include <QString>
@@ -16,7 +17,7 @@ struct TGameState {
     QString Idioms[kBuiltinCount], Meanings[kBuiltinCount], Readings[kBuiltinCount];
     uint8_t UsedBuiltin[kBuiltinCount] = {};
     int32_t UsedBuiltinCount = 0;
-    std::vector<QString> UserIdioms, UserMeanings, UserReadings;
+    TTextTable UserIdioms, UserMeanings, UserReadings;
     std::vector<uint8_t> UsedUser;
     int32_t UserCount = 0;
     int32_t UsedUserCount = 0;

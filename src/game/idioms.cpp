@@ -7,16 +7,58 @@
 #include "filetext.h"
 #include "textfile.h"
 
+#include <string_view>
+
 namespace {
 
-bool Blank(const QString& s) { return s.isEmpty() || s == QStringLiteral(" ") || s == QStringLiteral("　"); }
+// The file is walked in its bytes and only what a record needs is converted: lines stay
+// lines of bytes until they are taken.
+
+// Each character takes one or two bytes and gives one UTF-16 unit.
+size_t Characters(std::string_view line)
+{
+    size_t n = 0;
+    for (size_t i = 0; i < line.size(); i += AnsiCharLength(line, i))
+        ++n;
+    return n;
+}
+
+// Empty or a lone blank. A line of three bytes holds two characters at least.
+bool Blank(std::string_view line)
+{
+    if (line.size() > 2)
+        return false;
+    const QString s = FromAnsi(std::string(line));
+    return s.isEmpty() || s == QStringLiteral(" ") || s == QStringLiteral("　");
+}
 
 // A record is taken when its idiom has four characters that can be answered and neither
-// its meaning nor its reading is empty or a lone blank; nothing else is judged.
-bool Acceptable(const QString& idiom, const QString& meaning, const QString& reading)
+// its meaning nor its reading is empty or a lone blank; nothing else is judged. More than
+// eight bytes are more than four characters.
+bool Acceptable(std::string_view idiom, std::string_view meaning, std::string_view reading)
 {
-    return TForm1::Answerable(idiom) && !Blank(meaning) && !Blank(reading);
+    return !idiom.empty() && idiom.size() <= 8 && TForm1::Answerable(FromAnsi(std::string(idiom))) && !Blank(meaning) &&
+           !Blank(reading);
 }
+
+// The records of three lines after the 15 header lines; one or two lines after the last
+// whole record are left over.
+class Records {
+public:
+    explicit Records(std::string_view text) : lines_(text)
+    {
+        std::string_view header;
+        for (int i = 0; i < 15 && lines_.Next(header); ++i) {
+        }
+    }
+    bool Next(std::string_view& idiom, std::string_view& meaning, std::string_view& reading)
+    {
+        return lines_.Next(idiom) && lines_.Next(meaning) && lines_.Next(reading);
+    }
+
+private:
+    LineWalker lines_;
+};
 
 } // namespace
 
@@ -40,38 +82,39 @@ void TForm1::LoadUserIdioms()
     if (!FileExists(path))
         return;
     int error = 0;
-    std::optional<std::vector<AnsiString>> read = ReadTextLines(path, nullptr, &error);
-    if (!read) {
+    const std::optional<std::string> bytes = ReadTextBytes(path, &error);
+    if (!bytes) {
         ShowMessage(UserIdiomsUnread(error));
         UsedUserCount = 0;
         return;
     }
-    std::vector<AnsiString>& lines = *read;
-    if (lines.size() >= 18) {
-        // One or two lines after the last whole record are left over.
-        lines.resize(15 + (lines.size() - 15) / 3 * 3);
-        std::vector<QString> text;
-        for (size_t i = 15; i < lines.size(); ++i)
-            text.push_back(FromAnsi(lines[i]));
-        int count = 0;
-        for (size_t r = 0; r + 2 < text.size(); r += 3)
-            if (Acceptable(text[r], text[r + 1], text[r + 2]))
-                ++count;
-        UserIdioms.assign(size_t(count), QString());
-        UserMeanings.assign(size_t(count), QString());
-        UserReadings.assign(size_t(count), QString());
-        UsedUser.assign(size_t(count), 0);
-        UserCount = count;
-        size_t next = 0;
-        for (size_t r = 0; r + 2 < text.size(); r += 3) {
-            if (!Acceptable(text[r], text[r + 1], text[r + 2]))
-                continue;
-            UserIdioms[next] = text[r];
-            UserMeanings[next] = text[r + 1];
-            UserReadings[next] = text[r + 2];
-            UsedUser[next] = 0;
-            ++next;
-        }
+    // First the records taken and the room they need, so that the tables are sized once.
+    std::vector<bool> taken;
+    size_t count = 0, meaningUnits = 0, readingUnits = 0;
+    std::string_view idiom, meaning, reading;
+    for (Records r(*bytes); r.Next(idiom, meaning, reading);) {
+        taken.push_back(Acceptable(idiom, meaning, reading));
+        if (!taken.back())
+            continue;
+        ++count;
+        meaningUnits += Characters(meaning);
+        readingUnits += Characters(reading);
     }
+    UserIdioms.clear();
+    UserMeanings.clear();
+    UserReadings.clear();
+    UserIdioms.reserve(count, 4 * count);
+    UserMeanings.reserve(count, meaningUnits);
+    UserReadings.reserve(count, readingUnits);
+    size_t record = 0;
+    for (Records r(*bytes); r.Next(idiom, meaning, reading); ++record) {
+        if (!taken[record])
+            continue;
+        UserIdioms.push_back(FromAnsi(std::string(idiom)));
+        UserMeanings.push_back(FromAnsi(std::string(meaning)));
+        UserReadings.push_back(FromAnsi(std::string(reading)));
+    }
+    UsedUser.assign(count, 0);
+    UserCount = int32_t(count);
     UsedUserCount = 0;
 }

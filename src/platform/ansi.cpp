@@ -75,7 +75,7 @@ AnsiString ToAnsi(const QString& s)
     return out;
 }
 
-size_t AnsiCharLength(const AnsiString& s, size_t i)
+size_t AnsiCharLength(std::string_view s, size_t i)
 {
     const unsigned char b = static_cast<unsigned char>(s[i]);
     return ((b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC)) && i + 1 < s.size() ? 2 : 1;
@@ -88,6 +88,7 @@ QString FromAnsi(const AnsiString& s)
     if (cd == iconv_t(-1))
         return QString::fromLatin1(s.data(), qsizetype(s.size()));
     iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    out.reserve(qsizetype(s.size()));
     size_t i = 0;
     while (i < s.size()) {
         unsigned char b = static_cast<unsigned char>(s[i]);
@@ -106,7 +107,7 @@ QString FromAnsi(const AnsiString& s)
             iconv(cd, nullptr, nullptr, nullptr, nullptr);
             out.append(QChar(0xFFFD));
         } else {
-            out.append(QString::fromUtf16(buf, (reinterpret_cast<char16_t*>(o) - buf)));
+            out.append(reinterpret_cast<const QChar*>(buf), reinterpret_cast<char16_t*>(o) - buf);
         }
         i += len;
     }

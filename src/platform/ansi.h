@@ -3,6 +3,7 @@
 // settings values and command lines are byte strings in code page 932.
 #include <QString>
 #include <string>
+#include <string_view>
 
 using AnsiString = std::string;
 
@@ -12,4 +13,4 @@ AnsiString ToAnsi(const QString& s);
 QString FromAnsi(const AnsiString& s);
 // The number of bytes of the character that starts at byte i of s (1 or 2), as FromAnsi
 // takes them: a text cut where a character starts converts to the start of the whole's.
-size_t AnsiCharLength(const AnsiString& s, size_t i);
+size_t AnsiCharLength(std::string_view s, size_t i);

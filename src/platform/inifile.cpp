@@ -70,64 +70,64 @@ std::optional<size_t> LastCloseBracket(std::string_view s)
     return found;
 }
 
-std::vector<Line> SplitLines(const std::string& text)
+// The line that starts at pos. Lines are taken one at a time and only the few that matter
+// are kept, so that a file of many short lines costs no more than its bytes.
+Line LineAt(std::string_view text, size_t pos)
 {
-    std::vector<Line> lines;
-    size_t pos = 0;
-    while (pos < text.size()) {
-        Line l;
-        l.begin = pos;
-        size_t lf = text.find('\n', pos);
-        l.next = lf == std::string::npos ? text.size() : lf + 1;
-        l.end = lf == std::string::npos ? text.size() : lf;
-        if (l.end > l.begin && text[l.end - 1] == '\r')
-            --l.end;
-        std::string_view body = Trim(std::string_view(text).substr(l.begin, l.end - l.begin));
-        if (!body.empty() && body.front() == '[') {
-            if (auto close = LastCloseBracket(body.substr(1))) {
-                l.kind = LineKind::Section;
-                l.name = Trim(body.substr(1, *close));
-            }
-        } else if (!body.empty() && body.front() != ';') {
-            // '=' is below the trail-byte range, so the first one always ends the key.
-            size_t eq = body.find('=');
-            if (eq != std::string_view::npos) {
-                l.kind = LineKind::Key;
-                l.name = Trim(body.substr(0, eq));
-                l.value = Trim(body.substr(eq + 1));
-            }
+    Line l;
+    l.begin = pos;
+    size_t lf = text.find('\n', pos);
+    l.next = lf == std::string_view::npos ? text.size() : lf + 1;
+    l.end = lf == std::string_view::npos ? text.size() : lf;
+    if (l.end > l.begin && text[l.end - 1] == '\r')
+        --l.end;
+    std::string_view body = Trim(text.substr(l.begin, l.end - l.begin));
+    if (!body.empty() && body.front() == '[') {
+        if (auto close = LastCloseBracket(body.substr(1))) {
+            l.kind = LineKind::Section;
+            l.name = Trim(body.substr(1, *close));
         }
-        lines.push_back(l);
-        pos = l.next;
+    } else if (!body.empty() && body.front() != ';') {
+        // '=' is below the trail-byte range, so the first one always ends the key.
+        size_t eq = body.find('=');
+        if (eq != std::string_view::npos) {
+            l.kind = LineKind::Key;
+            l.name = Trim(body.substr(0, eq));
+            l.value = Trim(body.substr(eq + 1));
+        }
     }
-    return lines;
+    return l;
 }
 
 struct Location {
-    std::optional<size_t> section; // index of the section line
-    std::optional<size_t> key;     // index of the key line
-    size_t lastKey = 0;            // last key line of the section, or the section line
+    std::optional<Line> section;
+    std::optional<Line> key;
+    Line lastKey; // last key line of the section, or the section line
 };
 
 // The first section of that name counts, and in it the first key of that name.
-Location Find(const std::vector<Line>& lines, std::string_view section, std::string_view key)
+Location Find(std::string_view text, std::string_view section, std::string_view key)
 {
     Location loc;
-    for (size_t i = 0; i < lines.size(); ++i) {
-        const Line& l = lines[i];
+    for (size_t pos = 0; pos < text.size();) {
+        const Line l = LineAt(text, pos);
+        pos = l.next;
         if (!loc.section) {
             if (l.kind == LineKind::Section && SameName(l.name, section)) {
-                loc.section = i;
-                loc.lastKey = i;
+                loc.section = l;
+                loc.lastKey = l;
             }
             continue;
         }
         if (l.kind == LineKind::Section)
             break;
         if (l.kind == LineKind::Key) {
-            loc.lastKey = i;
-            if (!loc.key && SameName(l.name, key))
-                loc.key = i;
+            loc.lastKey = l;
+            if (SameName(l.name, key)) {
+                // Where the key is, the end of its section no longer matters.
+                loc.key = l;
+                break;
+            }
         }
     }
     return loc;
@@ -154,8 +154,8 @@ std::string EncodeValue(std::string_view value)
     return std::string(value);
 }
 
-// The Delphi reading: decimal with an optional sign, or hex after "0x" or "$"; hex takes
-// the whole 32 bits, so "0xFFFFFFFF" is -1. Anything else counts as missing.
+// A whole number: decimal with an optional sign, or hexadecimal after "0x" or "$", which
+// fills all 32 bits, so "0xFFFFFFFF" is -1. Anything else counts as missing.
 std::optional<int32_t> ParseInteger(std::string_view s)
 {
     s = Trim(s);
@@ -204,23 +204,26 @@ std::string WithValue(const std::string& text, const std::string& section, const
                       const std::string& value)
 {
     std::string_view sec = Trim(section), name = Trim(key);
-    std::string entry = std::string(name) + "=" + EncodeValue(value);
-    std::vector<Line> lines = SplitLines(text);
-    Location loc = Find(lines, sec, name);
+    const std::string_view all = text;
+    const Location loc = Find(all, sec, name);
     std::string out;
+    out.reserve(text.size() + sec.size() + name.size() + value.size() + 16);
     if (loc.key) {
         // The key keeps the spelling the file gave it.
-        const Line& l = lines[*loc.key];
-        out = text.substr(0, l.begin) + std::string(l.name) + "=" + EncodeValue(value) + text.substr(l.end);
+        out.append(all.substr(0, loc.key->begin));
+        out.append(loc.key->name);
+        out += "=" + EncodeValue(value);
+        out.append(all.substr(loc.key->end));
     } else if (loc.section) {
-        const Line& after = lines[loc.lastKey];
-        out = text.substr(0, after.next);
+        out.append(all.substr(0, loc.lastKey.next));
         EndLastLine(out);
-        out += entry + "\r\n" + text.substr(after.next);
+        out.append(name);
+        out += "=" + EncodeValue(value) + "\r\n";
+        out.append(all.substr(loc.lastKey.next));
     } else {
         out = text;
         EndLastLine(out);
-        out += "[" + std::string(sec) + "]\r\n" + entry + "\r\n";
+        out += "[" + std::string(sec) + "]\r\n" + std::string(name) + "=" + EncodeValue(value) + "\r\n";
     }
     return out;
 }
@@ -241,11 +244,10 @@ std::string TIniFile::ReadString(const std::string& section, const std::string& 
     int error;
     if (!ReadWholeFile(fileName_, text, error))
         return def;
-    std::vector<Line> lines = SplitLines(text);
-    Location loc = Find(lines, Trim(section), Trim(key));
+    const Location loc = Find(text, Trim(section), Trim(key));
     if (!loc.key)
         return def;
-    std::string_view v = lines[*loc.key].value;
+    std::string_view v = loc.key->value;
     if (QuotedPair(v))
         v = v.substr(1, v.size() - 2);
     return std::string(v);

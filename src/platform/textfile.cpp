@@ -6,23 +6,29 @@
 #include <cerrno>
 #include <new>
 
+bool LineWalker::Next(std::string_view& line)
+{
+    if (pos_ >= text_.size())
+        return false;
+    size_t end = pos_;
+    while (end < text_.size() && text_[end] != '\r' && text_[end] != '\n')
+        ++end;
+    if (end == text_.size()) {
+        line = text_.substr(pos_);
+        pos_ = text_.size();
+        return true;
+    }
+    line = text_.substr(pos_, end - pos_);
+    pos_ = end + (text_[end] == '\r' && end + 1 < text_.size() && text_[end + 1] == '\n' ? 2 : 1);
+    return true;
+}
+
 std::vector<AnsiString> SplitLines(const std::string& text)
 {
     std::vector<AnsiString> lines;
-    size_t start = 0;
-    size_t i = 0;
-    while (i < text.size()) {
-        const char c = text[i];
-        if (c == '\r' || c == '\n') {
-            lines.push_back(text.substr(start, i - start));
-            i += (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ? 2 : 1;
-            start = i;
-        } else {
-            ++i;
-        }
-    }
-    if (start < text.size())
-        lines.push_back(text.substr(start));
+    LineWalker walker(text);
+    for (std::string_view line; walker.Next(line);)
+        lines.emplace_back(line);
     return lines;
 }
 
@@ -42,6 +48,18 @@ std::optional<std::vector<AnsiString>> ReadTextLines(const std::string& fileName
     if (error)
         *error = failure;
     return std::nullopt;
+}
+
+std::optional<std::string> ReadTextBytes(const std::string& fileName, int* error)
+{
+    std::string bytes;
+    int failure = 0;
+    if (!ReadWholeFile(fileName, bytes, failure)) {
+        if (error)
+            *error = failure;
+        return std::nullopt;
+    }
+    return bytes;
 }
 
 bool WriteTextLines(const std::string& fileName, const std::vector<AnsiString>& lines, int* error)

@@ -9,16 +9,20 @@
 
 #include <QCryptographicHash>
 #include <QGuiApplication>
+#include <QLocale>
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QShowEvent>
 #include <QTextBlock>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <new>
+#include <optional>
+#include <string_view>
 
 TForm2* Form2 = nullptr;
 
@@ -44,6 +48,31 @@ bool FolderWritable(const std::string& folder)
 {
     return faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
 }
+
+// 0 when it cannot be told.
+uint64_t SizeOnDisk(const std::string& path)
+{
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? uint64_t(st.st_size) : 0;
+}
+
+// Line ends are not counted, so that a file the window has written back, with CR LF after
+// every line, fits whenever the file it was read from did.
+bool FitsTheMemo(std::string_view bytes)
+{
+    LineWalker lines(bytes);
+    size_t n = 0, text = 0;
+    for (std::string_view line; lines.Next(line);) {
+        text += line.size();
+        if (++n > TForm2::MaxFileLines || text > TForm2::MaxFileBytes)
+            return false;
+    }
+    return true;
+}
+
+// Larger than any file that fits: the most lines, each with its line end.
+constexpr uint64_t kNeverFits = TForm2::MaxFileBytes + 2 * TForm2::MaxFileLines;
+
 } // namespace
 
 TForm2::TForm2(QWidget* parent) : QDialog(parent)
@@ -87,6 +116,9 @@ void TForm2::showEvent(QShowEvent* event)
         source_ = Source::Other;
         CannotOpen(ENOMEM);
     }
+    // What the player typed over a file that could not be shown would never be written:
+    // nothing is typed there.
+    Memo1->setReadOnly(EditUse() && source_ == Source::Other);
     shown_ = Digest(Memo1);
 }
 
@@ -101,9 +133,29 @@ void TForm2::FormShow(QObject*)
 {
     AppDir = ApplicationExeDir();
     const bool edit = EditUse();
+    const std::string path = ShownFile();
     int error = 0;
-    const auto lines = ReadTextLines(ShownFile(), nullptr, &error);
-    if (!lines) {
+    std::optional<std::string> bytes;
+    // A file too large for the memo is not even read when its size tells.
+    bool tooLarge = SizeOnDisk(path) > kNeverFits;
+    if (!tooLarge) {
+        bytes = ReadTextBytes(path, &error);
+        tooLarge = bytes && !FitsTheMemo(*bytes);
+    }
+    if (tooLarge) {
+        // The player edits such a file elsewhere; the close leaves it as it is.
+        if (edit) {
+            Memo1->setPlainText(QString());
+            source_ = Source::Other;
+        }
+        ShowMessage(QStringLiteral("ファイル「%1」は大きすぎるため、このウィンドウでは開けません。\r"
+                                   "開けるのは %2 MB、%3 行までです。ファイルはそのまま残ります。")
+                        .arg(PathForDisplay(path))
+                        .arg(MaxFileBytes >> 20)
+                        .arg(QLocale(QLocale::English).toString(qulonglong(MaxFileLines))));
+        return;
+    }
+    if (!bytes) {
         if (edit) {
             // Whatever the memo showed before is not the player's file and must never be
             // written over it: without a file the player starts afresh, and a file that is
@@ -115,8 +167,9 @@ void TForm2::FormShow(QObject*)
         return;
     }
     QString text;
-    for (const AnsiString& line : *lines) {
-        text += FromAnsi(line);
+    LineWalker lines(*bytes);
+    for (std::string_view line; lines.Next(line);) {
+        text += FromAnsi(std::string(line));
         text += QChar('\n');
     }
     Memo1->setPlainText(text);

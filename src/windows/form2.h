@@ -2,6 +2,7 @@
 // The text window: edits the player's idiom file or shows the help text, chosen by its caption.
 #include <QByteArray>
 #include <QDialog>
+#include <cstddef>
 #include <string>
 
 class QPlainTextEdit;
@@ -23,6 +24,12 @@ public:
 
     // Exactly this caption edits the idiom file; any other shows the help text.
     bool EditUse() const;
+
+    // The largest file the memo shows, in lines and in bytes without their line ends: a
+    // memo line costs over a hundred bytes and a long line is slow to lay out, so that a
+    // larger file would take gigabytes and minutes.
+    static constexpr size_t MaxFileBytes = 1 << 20;
+    static constexpr size_t MaxFileLines = 65536;
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -189,6 +189,46 @@ TEST_P(UserFileFormat, ReadAtStartUp)
 INSTANTIATE_TEST_SUITE_P(Idioms, UserFileFormat, ::testing::ValuesIn(UserFileCases()),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Lines are cut in the file's bytes before anything is converted, so that a stray byte
+// never takes a line end with it, and each pair of CR and LF in the wrong order is two
+// line ends. Words of four characters on every line show where the lines fall.
+TEST(UserIdioms, LinesEndInTheBytesWhateverCharactersTheyHold)
+{
+    const std::string w1 = ToAnsi(QStringLiteral("一二三四")), w2 = ToAnsi(QStringLiteral("五六七八")),
+                      w3 = ToAnsi(QStringLiteral("九十百千")), w4 = ToAnsi(QStringLiteral("甲乙丙丁")),
+                      w5 = ToAnsi(QStringLiteral("春夏秋冬"));
+    const QString W1 = FromAnsi(w1), W2 = FromAnsi(w2), W3 = FromAnsi(w3), W4 = FromAnsi(w4), W5 = FromAnsi(w5);
+    const QString bad = QString(QChar(0xFFFD));
+    struct Case {
+        const char* name;
+        std::string body;
+        std::vector<Entry> expected;
+    };
+    const Case cases[] = {
+        {"CR CR LF is two line ends", w1 + "\r\r\n" + w2 + "\r\n" + w3 + "\r\n" + w4 + "\r\n" + w5 + "\r\n",
+         {{W3, W4, W5}}},
+        {"LF CR is two line ends", w1 + "\n\r" + w2 + "\n" + w3 + "\n" + w4 + "\n" + w5 + "\n", {{W3, W4, W5}}},
+        {"a lead byte before CR LF", w1 + "\r\n" + w2 + "\x82\r\n" + w3 + "\r\n", {{W1, W2 + bad, W3}}},
+        {"a lead byte before a lone CR", w1 + "\r" + w2 + "\r" + w3 + "\x9F\r" + w4, {{W1, W2, W3 + bad}}},
+        {"a lead byte before LF", w1 + "\n" + w2 + "\xE0\n" + w3, {{W1, W2 + bad, W3}}},
+        {"a lead byte at the very end", w1 + "\n" + w2 + "\n" + w3 + "\x82", {{W1, W2, W3 + bad}}},
+        {"NUL bytes are characters", std::string("a\0b\0", 4) + "\r\n" + std::string("\0", 1) + "\r\n" + w3 + "\r\n",
+         {{QString::fromUtf16(u"a\0b\0", 4), QString(QChar(0)), W3}}},
+        {"a line of nine bytes is no idiom", w1 + "a\r\n" + w2 + "\r\n" + w3 + "\r\n" + w4 + "\r\n" + w5 + "\r\n" +
+                                                  w1 + "\r\n",
+         {{W4, W5, W1}}},
+        {"half a blank is no blank", w1 + "\r\n\x81\r\n" + w3 + "\r\n" + w1 + "\r\n" + w2 + "\r\n\x81\x40 \r\n",
+         {{W1, bad, W3}, {W1, W2, QStringLiteral("　 ")}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameHarness h(WithUserFile(FileBytes(Header(15), "\r\n", true) + c.body));
+        EXPECT_EQ(UserEntries(h.form()), c.expected);
+        ExpectFreshUserTables(h.form(), c.expected.size());
+        EXPECT_TRUE(h.dialogs.told.empty());
+    }
+}
+
 TEST(UserIdioms, NoFileMeansNoUserIdioms)
 {
     GameHarness h;

@@ -76,11 +76,14 @@ TEST_F(OutOfMemory, FilesLargerThanMemoryAreNamedAndTheGameGoesOn)
                 p.Expect(h.dialogs.asked.size() == 2, "the saved game was not offered");
                 p.Expect(h->Waiting == 0, "no round runs");
 
+                // The text window judges such files by their size before it reads them.
+                const QString tooLarge = QStringLiteral("ファイル「") + QString::fromStdString(h.dir()) +
+                                         QStringLiteral("追加問題.txt」は大きすぎるため、このウィンドウでは開けません。\r"
+                                                        "開けるのは 1 MB、65,536 行までです。ファイルはそのまま残ります。");
                 h.dialogs.told.clear();
                 Form2->setWindowTitle(QStringLiteral("四文字言葉の追加"));
                 Form2->open();
-                p.Told(h, {QStringLiteral("ファイル「") + QString::fromStdString(h.dir()) +
-                           QStringLiteral("追加問題.txt」を開けません。\r") + kNoMemory});
+                p.Told(h, {tooLarge});
                 p.Expect(Form2->Memo1->toPlainText().isEmpty(), "the memo shows something");
                 Form2->close();
                 p.Expect(!Form2->isVisible(), "the text window stays open");
@@ -91,8 +94,7 @@ TEST_F(OutOfMemory, FilesLargerThanMemoryAreNamedAndTheGameGoesOn)
                 Sparse(h.dir() + "追加問題.txt", fits);
                 h.dialogs.told.clear();
                 Form2->open();
-                p.Told(h, {QStringLiteral("ファイル「") + QString::fromStdString(h.dir()) +
-                           QStringLiteral("追加問題.txt」を開けません。\r") + kNoMemory});
+                p.Told(h, {tooLarge});
                 p.Expect(Form2->Memo1->toPlainText().isEmpty(), "the memo shows something");
                 Form2->close();
                 p.Expect(fs::file_size(h.dir() + "追加問題.txt") == uintmax_t(fits), "the idiom file was written");

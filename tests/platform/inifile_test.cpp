@@ -178,6 +178,34 @@ TEST_F(IniFileTest, WritesChangeOnlyTheirOwnLine)
     }
 }
 
+// The reader takes one line at a time and keeps only the lines it needs: the key found, or
+// the last key of the section, wherever they fall.
+TEST_F(IniFileTest, WritesFindTheirPlaceWhereverItFalls)
+{
+    const WriteCase cases[] = {
+        {"key on a last line without line end", "[A]\r\nj=1\r\nk=1", "A", "k", "2", "[A]\r\nj=1\r\nk=2"},
+        {"key on a last line after a lone CR", "[A]\r\nk=1\r", "A", "k", "2", "[A]\r\nk=2\r"},
+        {"key of a later section of that name", "[A]\r\nx=1\r\n[B]\r\n[a]\r\nk=2\r\n", "A", "k", "3",
+         "[A]\r\nx=1\r\nk=3\r\n[B]\r\n[a]\r\nk=2\r\n"},
+        {"appended after the last key, not after lines that follow it",
+         "[A]\r\nx=1\r\n; note\r\n\r\ny=2\r\n\r\n; next\r\n[B]\r\n", "A", "k", "v",
+         "[A]\r\nx=1\r\n; note\r\n\r\ny=2\r\nk=v\r\n\r\n; next\r\n[B]\r\n"},
+        {"appended after a last key that ends in LF alone", "[A]\nx=1\n[B]\n", "A", "k", "v",
+         "[A]\nx=1\nk=v\r\n[B]\n"},
+        {"key after many empty lines", "[A]\n" + std::string(10000, '\n') + "k=1\n", "A", "k", "2",
+         "[A]\n" + std::string(10000, '\n') + "k=2\n"},
+        {"first of two keys replaced, the second kept", "[A]\r\nk=1\r\nk=2\r\n", "A", "K", "3",
+         "[A]\r\nk=3\r\nk=2\r\n"},
+    };
+    for (const WriteCase& c : cases) {
+        fs::remove(path_);
+        Put(*c.before);
+        TIniFile(path_).WriteString(c.section, c.key, c.value);
+        EXPECT_EQ(Get(), c.after) << c.what;
+        EXPECT_EQ(TIniFile(path_).ReadString(c.section, c.key, kDef), c.value) << c.what;
+    }
+}
+
 // Several keys in one replacement give the text that as many single writes give.
 TEST_F(IniFileTest, SeveralValuesInOneWriteAsInSingleWrites)
 {

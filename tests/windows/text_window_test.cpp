@@ -340,10 +340,103 @@ TEST_F(TextWindow, FailedReadNeverWritesOtherTextOverTheIdiomFile)
         ASSERT_EQ(h.dialogs.told.size(), 1u);
         EXPECT_TRUE(h.dialogs.told[0].contains(QString::fromStdString(path)));
         EXPECT_FALSE(Memo().contains(QStringLiteral("ヘルプ")));
+        // Nothing can be typed that the close would drop without a word.
         Type(QStringLiteral("入力"));
+        EXPECT_EQ(Memo(), QString());
         EXPECT_TRUE(Close());
         EXPECT_EQ(h.dialogs.told.size(), 1u);
         EXPECT_TRUE(c.untouched());
+    }
+    // A file that reads again can be edited again.
+    fs::remove_all(path);
+    WriteBytes(path, Cp932("一期一会\r\n"));
+    Show(kEdit);
+    Type(QStringLiteral("!"));
+    ASSERT_TRUE(Close());
+    EXPECT_EQ(ReadBytesIfPresent(path), Cp932("一期一会\r\n!\r\n"));
+}
+
+// Lines are cut in the bytes before they are converted: a stray lead byte keeps its line
+// end, and CR and LF in the wrong order are two line ends.
+TEST_F(TextWindow, LinesAreCutInTheBytes)
+{
+    struct Case {
+        const char* name;
+        std::string file;
+        QString memo;
+        std::string written;
+    };
+    const Case cases[] = {
+        {"CR CR LF", "a\r\r\nb", QStringLiteral("a\n\nb\n"), "a\r\n\r\nb\r\n"},
+        {"LF CR", "a\n\rb\n\r", QStringLiteral("a\n\nb\n\n"), "a\r\n\r\nb\r\n\r\n"},
+        {"lead byte before CR LF", "a\x82\r\nb\x9F\rc\xE0\n", QString::fromUtf16(u"a\uFFFD\nb\uFFFD\nc\uFFFD\n"),
+         "a?\r\nb?\r\nc?\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteBytes(IdiomPath(), c.file);
+        Show(kEdit);
+        EXPECT_EQ(Memo(), c.memo);
+        ASSERT_TRUE(Close());
+        EXPECT_EQ(ReadBytesIfPresent(IdiomPath()), c.written);
+    }
+    EXPECT_TRUE(h.dialogs.told.empty());
+}
+
+// The memo shows files up to its bounds, in lines and in bytes not counting line ends, so
+// that what it writes back (CR LF after every line) opens again. A larger file is not
+// shown: the player is told, the memo holds none of the text before, and the close leaves
+// the file as it was, whatever was typed.
+TEST_F(TextWindow, FileLargerThanTheMemoShowsIsToldAndLeftAlone)
+{
+    const size_t lines = TForm2::MaxFileLines;
+    const std::string full(TForm2::MaxFileBytes / lines, 'a');
+    std::string atBounds;
+    QString shown;
+    for (size_t i = 0; i < lines; ++i) {
+        atBounds += full + "\n";
+        shown += QString::fromStdString(full) + "\n";
+    }
+    WriteBytes(IdiomPath(), atBounds);
+    for (int opening = 0; opening < 2; ++opening) {
+        SCOPED_TRACE(opening);
+        Show(kEdit);
+        EXPECT_TRUE(h.dialogs.told.empty());
+        EXPECT_EQ(Memo(), shown);
+        ASSERT_TRUE(Close());
+    }
+    std::string crlf;
+    for (size_t i = 0; i < lines; ++i)
+        crlf += full + "\r\n";
+    ASSERT_EQ(ReadBytesIfPresent(IdiomPath()), crlf);
+
+    struct Case {
+        const char* name;
+        std::string file;
+    };
+    const Case cases[] = {
+        {"one line more", std::string(lines + 1, '\n')},
+        {"one byte more, on one line", std::string(TForm2::MaxFileBytes + 1, 'a')},
+        {"one byte more, its size tells", crlf + "a"},
+        {"ten megabytes of line ends", std::string(10u << 20, '\r')},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteBytes(HelpPath(), Cp932("ヘルプの本文\r\n"));
+        Show(kHelp);
+        ASSERT_TRUE(Close());
+        WriteBytes(IdiomPath(), c.file);
+        h.dialogs.told.clear();
+        Show(kEdit);
+        ASSERT_EQ(h.dialogs.told.size(), 1u);
+        EXPECT_TRUE(h.dialogs.told[0].contains(QString::fromStdString(IdiomPath())));
+        EXPECT_TRUE(h.dialogs.told[0].contains(QStringLiteral("大きすぎる"))) << h.dialogs.told[0].toStdString();
+        EXPECT_EQ(Memo(), QString());
+        Type(QStringLiteral("入力"));
+        EXPECT_EQ(Memo(), QString());
+        EXPECT_TRUE(Close());
+        EXPECT_EQ(h.dialogs.told.size(), 1u);
+        EXPECT_EQ(ReadBytesIfPresent(IdiomPath()), c.file);
     }
 }
 
