@@ -8,6 +8,7 @@
 #include "form2.h"
 
 #include "ansi.h"
+#include "measured_run.h"
 
 #include <QApplication>
 #include <QFile>
@@ -204,32 +205,12 @@ int Child(int argc, char** argv, const std::string& name)
 void Measure(benchmark::State& state, const std::string& name)
 {
     for (auto _ : state) {
-        int out[2];
-        if (pipe(out) != 0) {
-            state.SkipWithError("no pipe");
-            return;
-        }
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-        posix_spawn_file_actions_addclose(&actions, out[0]);
-        std::string flag = "--case";
-        char* args[] = {const_cast<char*>("memory_bench"), flag.data(), const_cast<char*>(name.c_str()), nullptr};
-        pid_t pid = 0;
-        if (posix_spawn(&pid, "/proc/self/exe", &actions, nullptr, args, environ) != 0) {
+        const std::optional<std::string> said = RunThisProgram({"memory_bench", "--case", name});
+        if (!said) {
             state.SkipWithError("cannot start the measured process");
             return;
         }
-        posix_spawn_file_actions_destroy(&actions);
-        close(out[1]);
-        std::string text;
-        char buf[256];
-        ssize_t n;
-        while ((n = read(out[0], buf, sizeof buf)) > 0)
-            text.append(buf, size_t(n));
-        close(out[0]);
-        int status = 0;
-        waitpid(pid, &status, 0);
+        const std::string& text = *said;
         int ok = 0;
         long kb = 0;
         size_t file = 0;

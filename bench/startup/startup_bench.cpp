@@ -9,12 +9,16 @@
 
 #include "appdir.h"
 #include "dialogs.h"
+#include "measured_run.h"
 
 #include <QApplication>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <ctime>
+#include <optional>
 #include <spawn.h>
 #include <string>
 #include <sys/resource.h>
@@ -46,12 +50,13 @@ struct NoQuestions : DialogHandler {
     void Tell(const QString&) override {}
 };
 
-int Child(int argc, char** argv)
+// Runs the game in folder, a copy of the built one: its close writes the settings there.
+int Child(int argc, char** argv, const std::string& folder)
 {
     QApplication app(argc, argv);
     NoQuestions answers;
     SetDialogHandler(&answers);
-    SetApplicationExeDirOverride(POMU_GAME_DIR "/");
+    SetApplicationExeDirOverride(folder);
     Form1 = new TForm1();
     Form2 = new TForm2(Form1);
     Form3 = new TForm3(Form1);
@@ -97,32 +102,22 @@ int Child(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
-    if (argc > 1 && std::string(argv[1]) == "--measured")
-        return Child(argc, argv);
+    if (argc > 2 && std::string(argv[1]) == "--measured")
+        return Child(argc, argv, argv[2]);
 
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
-    int out[2];
-    if (pipe(out) != 0)
+    QTemporaryDir folder;
+    std::error_code copied;
+    std::filesystem::copy(POMU_GAME_DIR, folder.path().toStdString(), std::filesystem::copy_options::recursive,
+                          copied);
+    if (!folder.isValid() || copied)
         return 1;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    char self[] = "--measured";
-    char* args[] = {argv[0], self, nullptr};
     const double start = MonotonicMs();
-    pid_t pid = 0;
-    if (posix_spawn(&pid, "/proc/self/exe", &actions, nullptr, args, environ) != 0)
+    const std::optional<std::string> said = RunThisProgram({argv[0], "--measured", folder.path().toStdString()});
+    if (!said)
         return 1;
-    close(out[1]);
-    std::string text;
-    char buf[256];
-    ssize_t n;
-    while ((n = read(out[0], buf, sizeof buf)) > 0)
-        text.append(buf, size_t(n));
-    int status = 0;
-    waitpid(pid, &status, 0);
+    const std::string& text = *said;
     double firstFrame = 0, cpu = 0, within1 = 0, worst = 0;
     size_t frames = 0;
     if (std::sscanf(text.c_str(), "%lf %lf %zu %lf %lf", &firstFrame, &cpu, &frames, &within1, &worst) != 5) {

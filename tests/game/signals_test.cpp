@@ -2,6 +2,7 @@
 // program folder, sent each signal that ends a program from outside: it ends as its close
 // does when nobody can be asked (settings written, the speech program told to quit), then
 // by the signal.
+#include "children.h"
 #include "harness.h"
 
 #include "files.h"
@@ -84,19 +85,8 @@ protected:
     {
         std::vector<std::string> env = {"QT_QPA_PLATFORM=offscreen", "SDL_AUDIODRIVER=dummy", "PATH=/usr/bin:/bin",
                                         "HOME=" + dir_ + "home", "XDG_RUNTIME_DIR=" + dir_ + "home/run"};
-        std::vector<char*> e;
-        for (std::string& s : env)
-            e.push_back(s.data());
-        e.push_back(nullptr);
-        std::string exe = dir_ + "pomuteran";
-        char* argv[] = {exe.data(), nullptr};
-        const std::string out = dir_ + "output";
-        posix_spawn_file_actions_t fa;
-        posix_spawn_file_actions_init(&fa);
-        posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_adddup2(&fa, 1, 2);
-        ASSERT_EQ(posix_spawn(&game_, exe.c_str(), &fa, nullptr, argv, e.data()), 0);
-        posix_spawn_file_actions_destroy(&fa);
+        game_ = SpawnWithOutput(dir_ + "pomuteran", std::move(env), dir_ + "output");
+        ASSERT_GT(game_, 0);
     }
     // The exit status, once the game has ended; nullopt when it did not within the limit.
     std::optional<int> Ended()

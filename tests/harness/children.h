@@ -4,9 +4,11 @@
 #include <QCoreApplication>
 
 #include <chrono>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <spawn.h>
 #include <sstream>
 #include <string>
 #include <sys/types.h>
@@ -54,4 +56,25 @@ inline bool EventsUntil(const std::function<bool()>& pred)
         std::this_thread::sleep_for(5ms);
     }
     return pred();
+}
+
+// Starts the program with exactly env as its environment, what it prints going to the file
+// out; -1 when it could not be started.
+inline pid_t SpawnWithOutput(const std::string& exe, std::vector<std::string> env, const std::string& out)
+{
+    std::vector<char*> e;
+    for (std::string& s : env)
+        e.push_back(s.data());
+    e.push_back(nullptr);
+    std::string program = exe;
+    char* argv[] = {program.data(), nullptr};
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&fa, 1, 2);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, exe.c_str(), &fa, nullptr, argv, e.data()) != 0)
+        pid = -1;
+    posix_spawn_file_actions_destroy(&fa);
+    return pid;
 }

@@ -145,6 +145,12 @@ TEST_F(TextWindow, EditRoundTripWritesCrLfAfterEveryLine)
         // Single bytes that Windows reads as characters of their own come back as they were.
         {"single bytes of Windows", "a\xA0" "b\r\n\x80\xFD\xFE\xFF\r\n",
          QString::fromUtf16(u"a\uF8F0b\n\u0080\uF8F1\uF8F2\uF8F3\n"), "a\xA0" "b\r\n\x80\xFD\xFE\xFF\r\n"},
+        // Lines are cut in the bytes before they are converted: a stray lead byte keeps its
+        // line end, and CR and LF in the wrong order are two line ends.
+        {"CR CR LF", "a\r\r\nb", QStringLiteral("a\n\nb\n"), "a\r\n\r\nb\r\n"},
+        {"LF CR", "a\n\rb\n\r", QStringLiteral("a\n\nb\n\n"), "a\r\n\r\nb\r\n\r\n"},
+        {"lead byte before CR LF", "a\x82\r\nb\x9F\rc\xE0\n", QString::fromUtf16(u"a\uFFFD\nb\uFFFD\nc\uFFFD\n"),
+         "a?\r\nb?\r\nc?\r\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -354,33 +360,6 @@ TEST_F(TextWindow, FailedReadNeverWritesOtherTextOverTheIdiomFile)
     Type(QStringLiteral("!"));
     ASSERT_TRUE(Close());
     EXPECT_EQ(ReadBytesIfPresent(path), Cp932("一期一会\r\n!\r\n"));
-}
-
-// Lines are cut in the bytes before they are converted: a stray lead byte keeps its line
-// end, and CR and LF in the wrong order are two line ends.
-TEST_F(TextWindow, LinesAreCutInTheBytes)
-{
-    struct Case {
-        const char* name;
-        std::string file;
-        QString memo;
-        std::string written;
-    };
-    const Case cases[] = {
-        {"CR CR LF", "a\r\r\nb", QStringLiteral("a\n\nb\n"), "a\r\n\r\nb\r\n"},
-        {"LF CR", "a\n\rb\n\r", QStringLiteral("a\n\nb\n\n"), "a\r\n\r\nb\r\n\r\n"},
-        {"lead byte before CR LF", "a\x82\r\nb\x9F\rc\xE0\n", QString::fromUtf16(u"a\uFFFD\nb\uFFFD\nc\uFFFD\n"),
-         "a?\r\nb?\r\nc?\r\n"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        WriteBytes(IdiomPath(), c.file);
-        Show(kEdit);
-        EXPECT_EQ(Memo(), c.memo);
-        ASSERT_TRUE(Close());
-        EXPECT_EQ(ReadBytesIfPresent(IdiomPath()), c.written);
-    }
-    EXPECT_TRUE(h.dialogs.told.empty());
 }
 
 // The memo shows files up to its bounds, in lines and in bytes not counting line ends, so

@@ -1,5 +1,6 @@
 // The built game as a program of its own on the test's X server: the names its main
 // window and its boxes carry there, as the window manager and the task bar read them.
+#include "children.h"
 #include "harness.h"
 #include "xserver.h"
 
@@ -48,19 +49,8 @@ protected:
         std::vector<std::string> env = {std::string("DISPLAY=") + std::getenv("DISPLAY"), "QT_QPA_PLATFORM=xcb",
                                         "LC_ALL=C.UTF-8", "SDL_AUDIODRIVER=dummy", "PATH=/usr/bin:/bin",
                                         "HOME=" + dir_ + "home", "XDG_RUNTIME_DIR=" + dir_ + "home/run"};
-        std::vector<char*> e;
-        for (std::string& s : env)
-            e.push_back(s.data());
-        e.push_back(nullptr);
-        std::string exe = dir_ + "pomuteran";
-        char* argv[] = {exe.data(), nullptr};
-        const std::string out = dir_ + "output";
-        posix_spawn_file_actions_t fa;
-        posix_spawn_file_actions_init(&fa);
-        posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_adddup2(&fa, 1, 2);
-        ASSERT_EQ(posix_spawn(&game_, exe.c_str(), &fa, nullptr, argv, e.data()), 0);
-        posix_spawn_file_actions_destroy(&fa);
+        game_ = SpawnWithOutput(dir_ + "pomuteran", std::move(env), dir_ + "output");
+        ASSERT_GT(game_, 0);
     }
     std::string Output() const
     {
