@@ -61,14 +61,10 @@ protected:
     {
         ASSERT_TRUE(temp_.isValid());
         dir_ = temp_.path().toStdString() + "/";
-        const fs::path built = fs::path(BuiltDataDir()).parent_path();
-        fs::copy(built / "Data", dir_ + "Data", fs::copy_options::recursive);
-        fs::copy_file(built / "pomuteran", dir_ + "pomuteran");
+        CopyBuiltProgram(dir_);
         fs::create_directories(dir_ + "softalk");
         WriteBytes(dir_ + "softalk/SofTalk.exe", kSpeechProgram);
         fs::permissions(dir_ + "softalk/SofTalk.exe", fs::perms::owner_all);
-        fs::create_directories(dir_ + "home/run");
-        fs::permissions(dir_ + "home/run", fs::perms::owner_all);
     }
     void TearDown() override
     {

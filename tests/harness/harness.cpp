@@ -16,6 +16,15 @@ namespace fs = std::filesystem;
 
 std::string BuiltDataDir() { return POMU_GAME_DIR "/Data"; }
 
+void CopyBuiltProgram(const std::string& dir)
+{
+    const fs::path built = fs::path(BuiltDataDir()).parent_path();
+    fs::copy(built / "Data", dir + "Data", fs::copy_options::recursive);
+    fs::copy_file(built / "pomuteran", dir + "pomuteran");
+    fs::create_directories(dir + "home/run");
+    fs::permissions(dir + "home/run", fs::perms::owner_all);
+}
+
 int ScriptedDialogs::Ask(const QString& text, TMsgDlgType, const std::vector<TMsgDlgBtn>& b)
 {
     asked.push_back(text);

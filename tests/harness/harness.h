@@ -127,3 +127,6 @@ private:
 
 // The data folder made by the build.
 std::string BuiltDataDir();
+// Puts the built program and its data folder into dir (with its trailing "/"), with a
+// home of its own ("home/", "home/run/") for it to run as a player starts it.
+void CopyBuiltProgram(const std::string& dir);

@@ -30,11 +30,7 @@ protected:
     {
         ASSERT_TRUE(temp_.isValid());
         dir_ = temp_.path().toStdString() + "/";
-        const fs::path built = fs::path(BuiltDataDir()).parent_path();
-        fs::copy(built / "Data", dir_ + "Data", fs::copy_options::recursive);
-        fs::copy_file(built / "pomuteran", dir_ + "pomuteran");
-        fs::create_directories(dir_ + "home/run");
-        fs::permissions(dir_ + "home/run", fs::perms::owner_all);
+        CopyBuiltProgram(dir_);
     }
     void TearDown() override
     {
