@@ -213,7 +213,7 @@ std::vector<Case> Cases()
     return out;
 }
 
-class SpecialFile : public testing::TestWithParam<Case> {
+class NotAFile : public testing::TestWithParam<Case> {
 protected:
     void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
 };
@@ -236,7 +236,7 @@ void ContinueUserQuestions(GameHarness& h, const std::function<void()> between)
 
 } // namespace
 
-TEST_P(SpecialFile, NothingWaitsNothingIsReadAndTheFileIsLeftAlone)
+TEST_P(NotAFile, NothingWaitsNothingIsReadAndTheFileIsLeftAlone)
 {
     const Case c = GetParam();
     EXPECT_EXIT(
@@ -269,6 +269,6 @@ TEST_P(SpecialFile, NothingWaitsNothingIsReadAndTheFileIsLeftAlone)
         testing::ExitedWithCode(0), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(DataFiles, SpecialFile, testing::ValuesIn(Cases()), [](const auto& info) {
+INSTANTIATE_TEST_SUITE_P(DataFiles, NotAFile, testing::ValuesIn(Cases()), [](const auto& info) {
     return std::string(info.param.place.name) + KindName(info.param.kind);
 });
