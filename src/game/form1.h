@@ -111,8 +111,6 @@ public:
     void TryBonus();
     void FillBuiltinIdioms();
     void LoadUserIdioms();
-    // What the player is told when "追加問題.txt" cannot be read, and why.
-    static QString UserIdiomsUnread(int error);
     // Four characters that the tiles give back unchanged, so that the idiom can be answered.
     static bool Answerable(const QString& idiom);
     void NewQuestion();

@@ -5,8 +5,11 @@
 #include "builtin_idioms.h"
 #include "dialogs.h"
 #include "filetext.h"
+#include "readfile.h"
 #include "textfile.h"
 
+#include <cerrno>
+#include <new>
 #include <string_view>
 
 namespace {
@@ -60,12 +63,12 @@ private:
     LineWalker lines_;
 };
 
-} // namespace
-
-QString TForm1::UserIdiomsUnread(int error)
+QString Unread(int error)
 {
     return QStringLiteral("「追加問題.txt」を読み込めません。追加した四文字言葉は出題されません。\r") + SystemReason(error);
 }
+
+} // namespace
 
 void TForm1::FillBuiltinIdioms()
 {
@@ -82,39 +85,49 @@ void TForm1::LoadUserIdioms()
     if (!FileExists(path))
         return;
     int error = 0;
-    const std::optional<std::string> bytes = ReadTextBytes(path, &error);
-    if (!bytes) {
-        ShowMessage(UserIdiomsUnread(error));
+    std::string bytes;
+    if (!ReadFileBytes(path, bytes, error)) {
+        ShowMessage(Unread(error));
         UsedUserCount = 0;
         return;
     }
-    // First the records taken and the room they need, so that the tables are sized once.
-    std::vector<bool> taken;
-    size_t count = 0, meaningUnits = 0, readingUnits = 0;
-    std::string_view idiom, meaning, reading;
-    for (Records r(*bytes); r.Next(idiom, meaning, reading);) {
-        taken.push_back(Acceptable(idiom, meaning, reading));
-        if (!taken.back())
-            continue;
-        ++count;
-        meaningUnits += Characters(meaning);
-        readingUnits += Characters(reading);
+    try {
+        // First the records taken and the room they need, so that the tables are sized once.
+        std::vector<bool> taken;
+        size_t count = 0, meaningUnits = 0, readingUnits = 0;
+        std::string_view idiom, meaning, reading;
+        for (Records r(bytes); r.Next(idiom, meaning, reading);) {
+            taken.push_back(Acceptable(idiom, meaning, reading));
+            if (!taken.back())
+                continue;
+            ++count;
+            meaningUnits += Characters(meaning);
+            readingUnits += Characters(reading);
+        }
+        UserIdioms.clear();
+        UserMeanings.clear();
+        UserReadings.clear();
+        UserIdioms.reserve(count, 4 * count);
+        UserMeanings.reserve(count, meaningUnits);
+        UserReadings.reserve(count, readingUnits);
+        size_t record = 0;
+        for (Records r(bytes); r.Next(idiom, meaning, reading); ++record) {
+            if (!taken[record])
+                continue;
+            UserIdioms.push_back(FromAnsi(std::string(idiom)));
+            UserMeanings.push_back(FromAnsi(std::string(meaning)));
+            UserReadings.push_back(FromAnsi(std::string(reading)));
+        }
+        UsedUser.assign(count, 0);
+        UserCount = int32_t(count);
+    } catch (const std::bad_alloc&) {
+        // The player's idioms do not fit in memory: the game goes on with the built-in ones.
+        UserIdioms = {};
+        UserMeanings = {};
+        UserReadings = {};
+        UsedUser = {};
+        UserCount = 0;
+        ShowMessage(Unread(ENOMEM));
     }
-    UserIdioms.clear();
-    UserMeanings.clear();
-    UserReadings.clear();
-    UserIdioms.reserve(count, 4 * count);
-    UserMeanings.reserve(count, meaningUnits);
-    UserReadings.reserve(count, readingUnits);
-    size_t record = 0;
-    for (Records r(*bytes); r.Next(idiom, meaning, reading); ++record) {
-        if (!taken[record])
-            continue;
-        UserIdioms.push_back(FromAnsi(std::string(idiom)));
-        UserMeanings.push_back(FromAnsi(std::string(meaning)));
-        UserReadings.push_back(FromAnsi(std::string(reading)));
-    }
-    UsedUser.assign(count, 0);
-    UserCount = int32_t(count);
     UsedUserCount = 0;
 }

@@ -5,6 +5,7 @@
 #include "dialogs.h"
 #include "filetext.h"
 #include "inifile.h"
+#include "readfile.h"
 #include "replacefile.h"
 
 #include <cerrno>
@@ -78,7 +79,7 @@ std::optional<std::string> BytesBefore(const std::string& path)
 {
     std::string bytes;
     int error;
-    if (ReadWholeFile(path, bytes, error))
+    if (ReadFileBytes(path, bytes, error))
         return bytes;
     if (error == ENOENT)
         return std::nullopt;
@@ -265,7 +266,7 @@ bool SettleSave(const std::string& appDir, int* error)
     const std::string undoPath = appDir + kUndoFile;
     std::string undo;
     int e = 0;
-    if (!ReadWholeFile(undoPath, undo, e)) {
+    if (!ReadFileBytes(undoPath, undo, e)) {
         if (e == ENOENT)
             return true;
         if (error)
@@ -277,7 +278,7 @@ bool SettleSave(const std::string& appDir, int* error)
     // Anything else is no file of this game's: nothing to put back.
     if ((mode == '0' || mode == '1') && (hadIni == '0' || hadIni == '1')) {
         std::string record;
-        const bool committed = ReadWholeFile(appDir + "Data/Mode" + mode + ".dat", record, e) &&
+        const bool committed = ReadFileBytes(appDir + "Data/Mode" + mode + ".dat", record, e) &&
                                record == undo.substr(2, sizeof(TSaveRecord));
         std::optional<std::string> before;
         if (hadIni == '1')

@@ -10,6 +10,7 @@
 #include "jpegfile.h"
 #include "mp3.h"
 #include "random.h"
+#include "readfile.h"
 #include "replacefile.h"
 
 #include <cerrno>
@@ -138,18 +139,7 @@ void TForm1::FormCreate()
     TargetBarrel = -1;
     // 13, 14.
     FillBuiltinIdioms();
-    try {
-        LoadUserIdioms();
-    } catch (const std::bad_alloc&) {
-        // The player's idioms do not fit in memory: the game goes on with the built-in ones.
-        UserIdioms = {};
-        UserMeanings = {};
-        UserReadings = {};
-        UsedUser = {};
-        UserCount = 0;
-        UsedUserCount = 0;
-        ShowMessage(UserIdiomsUnread(ENOMEM));
-    }
+    LoadUserIdioms();
     // 15.
     vbmp3_init();
     // 16. No random number is drawn before this.
@@ -181,7 +171,7 @@ void TForm1::ReadSaveFile(int32_t n)
     // is read.
     std::string bytes;
     int error;
-    if (!ReadWholeFile(AppDir + name, bytes, error, sizeof(TSaveRecord))) {
+    if (!ReadFileBytes(AppDir + name, bytes, error, sizeof(TSaveRecord))) {
         // Go on as if there were no saved game for that mode: nothing is lost, the file
         // stays as it is until that mode is saved or cleared.
         unreadableSave_[n] = true;

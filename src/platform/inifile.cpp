@@ -1,6 +1,7 @@
 #include "inifile.h"
 
 #include "filetext.h"
+#include "readfile.h"
 #include "replacefile.h"
 
 #include <cerrno>
@@ -242,7 +243,7 @@ std::string TIniFile::ReadString(const std::string& section, const std::string& 
 {
     std::string text;
     int error;
-    if (!ReadWholeFile(fileName_, text, error))
+    if (!ReadFileBytes(fileName_, text, error))
         return def;
     const Location loc = Find(text, Trim(section), Trim(key));
     if (!loc.key)
@@ -273,7 +274,7 @@ void TIniFile::WriteValues(const std::vector<TIniValue>& values)
     std::string text;
     int error;
     // A file that exists but cannot be read must not be replaced by one holding a single key.
-    if (!ReadWholeFile(fileName_, text, error) && error != ENOENT)
+    if (!ReadFileBytes(fileName_, text, error) && error != ENOENT)
         throw EIniFileException(WriteFailure(fileName_, error), error);
     for (const TIniValue& v : values)
         text = WithValue(text, v.section, v.key, v.value);

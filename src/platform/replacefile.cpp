@@ -1,7 +1,5 @@
 #include "replacefile.h"
 
-#include "filetext.h"
-#include "readfile.h"
 
 #include <cerrno>
 #include <csignal>
@@ -165,9 +163,4 @@ void RemoveStaleReplacements(const std::string& path)
         if (::lstat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode))
             ::unlink(file.c_str());
     }
-}
-
-bool ReadWholeFile(const std::string& path, std::string& out, int& error, size_t limit)
-{
-    return ReadFileBytes(path, out, error, limit);
 }

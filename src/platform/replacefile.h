@@ -1,7 +1,6 @@
 #pragma once
 // Every file the game writes is written beside the old one and renamed over it, so that a
 // write that fails, or that the disk cuts short, leaves the old file as it was.
-#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -16,13 +15,8 @@ bool RemoveFile(const std::string& path, int* error = nullptr);
 // new bytes lie complete beside it, again once they have replaced it, and of each removal.
 enum class TReplaceStep { Written, Replaced, Removed };
 void SetReplaceStepHook(std::function<void(const std::string& path, TReplaceStep step)> hook);
+
 // Removes the temporary files that writes of path cut short (by a kill) left beside it:
 // only names ReplaceFile itself gives, and none of a process that still runs, which may
 // be writing it now. One of this process counts as left over: call it before writing.
 void RemoveStaleReplacements(const std::string& path);
-
-// The whole of a file, as ReplaceFile would replace it, or its first limit bytes; false with
-// errno's value in error when it cannot be opened or read (ENOENT: there is none; ENOMEM:
-// it does not fit in memory), or kNotRegularFile when it is no regular file (a FIFO, a
-// device, a folder), which counts as a file that cannot be read.
-bool ReadWholeFile(const std::string& path, std::string& out, int& error, size_t limit = SIZE_MAX);

@@ -1,10 +1,7 @@
 #include "textfile.h"
 
-#include "filetext.h"
 #include "replacefile.h"
 
-#include <cerrno>
-#include <new>
 
 bool LineWalker::Next(std::string_view& line)
 {
@@ -30,36 +27,6 @@ std::vector<AnsiString> SplitLines(const std::string& text)
     for (std::string_view line; walker.Next(line);)
         lines.emplace_back(line);
     return lines;
-}
-
-std::optional<std::vector<AnsiString>> ReadTextLines(const std::string& fileName, std::string* reason, int* error)
-{
-    int failure = 0;
-    std::string bytes;
-    if (ReadWholeFile(fileName, bytes, failure)) {
-        try {
-            return SplitLines(bytes);
-        } catch (const std::bad_alloc&) {
-            failure = ENOMEM;
-        }
-    }
-    if (reason)
-        *reason = SystemReason(failure).toStdString();
-    if (error)
-        *error = failure;
-    return std::nullopt;
-}
-
-std::optional<std::string> ReadTextBytes(const std::string& fileName, int* error)
-{
-    std::string bytes;
-    int failure = 0;
-    if (!ReadWholeFile(fileName, bytes, failure)) {
-        if (error)
-            *error = failure;
-        return std::nullopt;
-    }
-    return bytes;
 }
 
 bool WriteTextLines(const std::string& fileName, const std::vector<AnsiString>& lines, int* error)

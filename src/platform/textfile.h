@@ -4,7 +4,6 @@
 // every line. Bytes stay as they are (code page 932).
 #include "ansi.h"
 
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,15 +21,6 @@ private:
 };
 
 std::vector<AnsiString> SplitLines(const std::string& text);
-// The bytes of a text file, for a reader that walks its lines itself; nullopt when the file
-// cannot be read (a file that is not a regular file cannot), with errno's value (ENOENT:
-// there is none; ENOMEM: no memory) or kNotRegularFile in error when given.
-std::optional<std::string> ReadTextBytes(const std::string& fileName, int* error = nullptr);
-// nullopt when the file cannot be read (a file that is not a regular file cannot) or its
-// lines do not fit in memory; reason, when given, gets the system's words (UTF-8), error
-// errno's value (ENOENT: there is none; ENOMEM: no memory) or kNotRegularFile.
-std::optional<std::vector<AnsiString>> ReadTextLines(const std::string& fileName, std::string* reason = nullptr,
-                                                     int* error = nullptr);
 // Replaces the file through a temporary file beside it; false when it cannot be written,
 // with errno's value in error when given.
 bool WriteTextLines(const std::string& fileName, const std::vector<AnsiString>& lines, int* error = nullptr);

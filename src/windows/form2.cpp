@@ -5,6 +5,7 @@
 #include "dialogs.h"
 #include "filetext.h"
 #include "font.h"
+#include "readfile.h"
 #include "textfile.h"
 
 #include <QCryptographicHash>
@@ -21,7 +22,6 @@
 
 #include <cerrno>
 #include <new>
-#include <optional>
 #include <string_view>
 
 TForm2* Form2 = nullptr;
@@ -135,12 +135,13 @@ void TForm2::FormShow(QObject*)
     const bool edit = EditUse();
     const std::string path = ShownFile();
     int error = 0;
-    std::optional<std::string> bytes;
+    std::string bytes;
+    bool read = false;
     // A file too large for the memo is not even read when its size tells.
     bool tooLarge = SizeOnDisk(path) > kNeverFits;
     if (!tooLarge) {
-        bytes = ReadTextBytes(path, &error);
-        tooLarge = bytes && !FitsTheMemo(*bytes);
+        read = ReadFileBytes(path, bytes, error);
+        tooLarge = read && !FitsTheMemo(bytes);
     }
     if (tooLarge) {
         // The player edits such a file elsewhere; the close leaves it as it is.
@@ -155,7 +156,7 @@ void TForm2::FormShow(QObject*)
                         .arg(QLocale(QLocale::English).toString(qulonglong(MaxFileLines))));
         return;
     }
-    if (!bytes) {
+    if (!read) {
         if (edit) {
             // Whatever the memo showed before is not the player's file and must never be
             // written over it: without a file the player starts afresh, and a file that is
@@ -167,7 +168,7 @@ void TForm2::FormShow(QObject*)
         return;
     }
     QString text;
-    LineWalker lines(*bytes);
+    LineWalker lines(bytes);
     for (std::string_view line; lines.Next(line);) {
         text += FromAnsi(std::string(line));
         text += QChar('\n');

@@ -3,6 +3,7 @@
 #include "harness.h"
 #include "permissions.h"
 #include "play_support.h"
+#include "readfile.h"
 
 #include "textfile.h"
 
@@ -406,10 +407,18 @@ INSTANTIATE_TEST_SUITE_P(
                                              ToAnsi(A.meaning) + "\r\n" + ToAnsi(A.reading) + "\r\n");
                            fs::permissions(p, fs::perms::none);
                        },
-                       [](const std::string& p) { return !ReadTextLines(p).has_value(); }},
+                       [](const std::string& p) {
+                           std::string bytes;
+                           int error;
+                           return !ReadFileBytes(p, bytes, error);
+                       }},
         // A regular file whose read fails (address 0 is never mapped), for root too.
         UnreadableCase{"ReadFails", [](const std::string& p) { fs::create_symlink("/proc/self/mem", p); },
-                       [](const std::string& p) { return !ReadTextLines(p).has_value(); }}),
+                       [](const std::string& p) {
+                           std::string bytes;
+                           int error;
+                           return !ReadFileBytes(p, bytes, error);
+                       }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A folder of that name is no file: as if there were none.

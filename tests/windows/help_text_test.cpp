@@ -5,6 +5,7 @@
 #include "form2.h"
 
 #include "ansi.h"
+#include "readfile.h"
 #include "textfile.h"
 
 #include <QPlainTextEdit>
@@ -40,10 +41,11 @@ TEST(HelpText, ShowsInTheWindowFromTheMenu)
     GameHarness h;
     const std::string path = h.dir() + "作品について.txt";
     std::filesystem::copy_file(kBuiltHelp, path);
-    const auto lines = ReadTextLines(path);
-    ASSERT_TRUE(lines);
+    std::string bytes;
+    int error;
+    ASSERT_TRUE(ReadFileBytes(path, bytes, error));
     QString expected;
-    for (const AnsiString& line : *lines)
+    for (const AnsiString& line : SplitLines(bytes))
         expected += FromAnsi(line) + QChar('\n');
     WhileModal(Form2, [&] { h->H2Click(); }, [&] {
         EXPECT_EQ(Form2->Memo1->toPlainText(), expected);
