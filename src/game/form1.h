@@ -7,6 +7,7 @@
 
 #include "ansi.h"
 #include "device.h"
+#include "inifile.h"
 #include "jumperarc.h"
 #include "mouse.h"
 #include "scene.h"
@@ -185,6 +186,13 @@ private:
     // Writes one mode's record to its file; false when it could not be written, with the
     // system's reason in *error when asked for.
     bool WriteSaveFile(int32_t mode, const TSaveRecord& record, QString* error = nullptr);
+    // The same for a record that goes without tuika.ini (a save of built-in questions, a
+    // clear), once a save cut short is finished, under the lock that keeps two copies of
+    // the game from saving at once.
+    bool WriteRecord(int32_t mode, const TSaveRecord& record, QString* error);
+    // The player's idioms of mode's saved game as its record goes with them; nullopt, the
+    // player told why, when they cannot be read.
+    std::optional<TIniFile> SavedQuestions(int32_t mode);
     void HintFollowUp();
     void PlaySound(int channel);
     void ArrowClick(bool left);
@@ -252,10 +260,38 @@ bool ValidSaveRecord(const TSaveRecord& record, int32_t mode);
 // or more than the six digits shown) counts as 0.
 int32_t BestScoreOf(const TSaveRecord& record);
 
-// Finishes a save of the player's idioms that a kill cut short, in the program folder
-// appDir: its "Data/tuika.ini" is put back unless its record made it to the file. False,
-// with errno's value in error, when tuika.ini cannot be put back; the next call tries again.
-bool SettleSave(const std::string& appDir, int* error = nullptr);
+// The saved-game file of a mode, relative to the program folder.
+std::string SaveFileName(int32_t mode);
+
+// Beside tuika.ini while a save with the player's idioms is under way: what undoes the
+// save's first file should it never reach its second.
+inline constexpr const char* kUndoFileName = "Data/tuika.ini.undo";
+
+// How long a save, or the continuing of one, waits for another copy of the game that is
+// saving in the same folder: its two files take a few disk writes.
+inline constexpr int kSavePatienceMs = 2000;
+
+// What finishing a save cut short found.
+struct TSaveCutShort {
+    enum class TStep { Read, Write, Remove };
+    // What stands in the way of a save, or of reading the player's idioms of one: errno's
+    // value (or kNotRegularFile), 0 when nothing; the file, relative to the program
+    // folder; and what failed there.
+    int error = 0;
+    std::string file;
+    TStep step = TStep::Read;
+    // Set when tuika.ini is newer than the records on disk (its save never committed) and
+    // could not be put back: what it held before, nullopt when there was no file. It is
+    // what goes with the records, for reading.
+    std::optional<std::optional<std::string>> iniBefore;
+};
+
+// Finishes a save of the player's idioms that was cut short (by a kill, a power cut) in the
+// program folder appDir: tuika.ini gets its old bytes back unless the record of that save
+// reached its file, and the undo file goes. Where something cannot be read or written,
+// what can be done is done and the rest is left for a later call. The caller holds the
+// folder lock of Data/.
+TSaveCutShort FinishSaveCutShort(const std::string& appDir);
 
 // The one main window of the program.
 extern TForm1* Form1;

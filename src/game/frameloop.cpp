@@ -79,7 +79,7 @@ void TForm1::SetCheckByMode()
 
 bool TForm1::SaveFileExists(int32_t mode) const
 {
-    return FileExists(AppDir + "Data/Mode" + std::to_string(mode) + ".dat") && !unreadableSave_[mode & 1];
+    return FileExists(AppDir + SaveFileName(mode)) && !unreadableSave_[mode & 1];
 }
 
 bool TForm1::BarrelHit(int i, QPoint p) const

@@ -4,6 +4,7 @@
 #include "appdir.h"
 #include "dialogs.h"
 #include "filetext.h"
+#include "folderlock.h"
 #include "inifile.h"
 #include "readfile.h"
 #include "replacefile.h"
@@ -54,12 +55,12 @@ bool ValidSprite(const TSprite& s)
 constexpr int32_t kAnswerY = 30;
 constexpr int32_t kFlightFrames = 64;
 
-// A save with the player's idioms writes "Data/tuika.ini" first, then the record, whose
-// replacement commits the two. Until then this file holds what undoes the first: the
-// mode's digit, '1' or '0' for whether tuika.ini was there, the record that commits and
-// the bytes tuika.ini held. Whoever finds it puts them back unless that record is the file's.
-const char* const kUndoFile = "Data/tuika.ini.undo";
+// A save with the player's idioms replaces tuika.ini first, then the record, whose
+// replacement commits the two. In between, the undo file holds what tuika.ini held, so that
+// a save whose record never reached its file can be undone: the mode's digit, '1' or '0'
+// for whether tuika.ini was there, the record that commits the save, then the old bytes.
 constexpr size_t kUndoHead = 2 + sizeof(TSaveRecord);
+const char* const kQuestionsFile = "Data/tuika.ini";
 
 std::string UndoBytes(int32_t mode, const TSaveRecord& record, const std::optional<std::string>& iniBefore)
 {
@@ -83,7 +84,31 @@ std::optional<std::string> BytesBefore(const std::string& path)
         return bytes;
     if (error == ENOENT)
         return std::nullopt;
-    throw EIniFileException(WriteFailure(path, error));
+    throw EIniFileException(WriteFailure(path, error), error);
+}
+
+QString FileFailure(const TSaveCutShort& left)
+{
+    const QString file = PathForDisplay(left.file);
+    switch (left.step) {
+    case TSaveCutShort::TStep::Read:
+        return QStringLiteral("「%1」を読み込めません。\r%2").arg(file, SystemReason(left.error));
+    case TSaveCutShort::TStep::Write:
+        return QStringLiteral("「%1」に書き込めません。\r%2").arg(file, SystemReason(left.error));
+    case TSaveCutShort::TStep::Remove:
+        break;
+    }
+    return QStringLiteral("「%1」を削除できません。\r%2").arg(file, SystemReason(left.error));
+}
+
+const QString kOtherCopySaving = QStringLiteral("ほかに起動しているぽむてらんが、いまゲームを保存しています。");
+
+QString CannotSave(const QString& why) { return QStringLiteral("ゲームを保存できません。") + why; }
+
+QString CannotContinue(int32_t mode, const QString& why)
+{
+    return QStringLiteral("「%1」に保存されたゲームを続きから始められません。").arg(QString::fromStdString(SaveFileName(mode))) +
+           why;
 }
 
 } // namespace
@@ -214,22 +239,28 @@ void TForm1::SaveGame(int32_t N)
         rec.ForcedBarrel = ForcedBarrel;
         std::memcpy(rec.ApplesAt, ApplesAt, sizeof rec.ApplesAt);
     }
-    // The texts of user idioms go to "Data/tuika.ini" in one replacement, before the record.
-    // Until the record is written, the undo file keeps what tuika.ini held: a save that
-    // fails, or is killed, before then changes no file.
-    const std::string iniPath = AppDir + "Data/tuika.ini";
-    const std::string undoPath = AppDir + kUndoFile;
+    const std::string iniPath = AppDir + kQuestionsFile;
+    const std::string undoPath = AppDir + kUndoFileName;
     const bool withIni = CurSrcIdx[0] == -1 || CurSrcIdx[1] == -1;
+    // A second copy of the game saving in this folder at the same time would mix its two
+    // files with these.
+    const FolderLock lock(AppDir + "Data", kSavePatienceMs);
+    if (lock.Busy())
+        throw std::runtime_error(CannotSave(kOtherCopySaving + QStringLiteral("少し待ってから、もう一度保存してください。"))
+                                     .toStdString());
+    // A save cut short is finished first: the files this one keeps, and the record it
+    // replaces, must be those that go together.
+    if (const TSaveCutShort left = FinishSaveCutShort(AppDir); left.error != 0)
+        throw std::runtime_error(CannotSave(FileFailure(left)).toStdString());
+    // The texts of user idioms go to tuika.ini in one replacement, before the record. Until
+    // the record is written, the undo file keeps what tuika.ini held: a save that fails, or
+    // is killed, before then changes no file.
     std::optional<std::string> iniBefore;
     if (withIni) {
         int error = 0;
-        // An earlier save cut short is settled first: what this one keeps must go with the
-        // record on disk.
-        if (!SettleSave(AppDir, &error))
-            throw EIniFileException(WriteFailure(iniPath, error));
         iniBefore = BytesBefore(iniPath);
         if (!ReplaceFile(undoPath, UndoBytes(N, rec, iniBefore), &error))
-            throw EIniFileException(WriteFailure(iniPath, error));
+            throw EIniFileException(WriteFailure(undoPath, error), error);
         std::vector<TIniValue> values;
         for (int k = 0; k < 2; ++k) {
             if (CurSrcIdx[k] != -1)
@@ -251,58 +282,120 @@ void TForm1::SaveGame(int32_t N)
         // Should tuika.ini not go back now, the undo file stays for the next try.
         if (withIni && PutBack(iniPath, iniBefore, nullptr))
             RemoveFile(undoPath);
-        throw std::runtime_error(
-            (QStringLiteral("ファイル ") + PathForDisplay(AppDir + "Data/Mode" + std::to_string(N) + ".dat") +
-             QStringLiteral(" を作成できません。") + reason)
-                .toStdString());
+        throw std::runtime_error((QStringLiteral("ファイル ") + PathForDisplay(AppDir + SaveFileName(N)) +
+                                  QStringLiteral(" を作成できません。") + reason)
+                                     .toStdString());
     }
+    // The save has happened; an undo file that stays is finished by whoever comes next.
     if (withIni)
         RemoveFile(undoPath);
     Save[N & 1] = rec;
 }
 
-bool SettleSave(const std::string& appDir, int* error)
+bool TForm1::WriteRecord(int32_t mode, const TSaveRecord& record, QString* error)
 {
-    const std::string undoPath = appDir + kUndoFile;
-    std::string undo;
-    int e = 0;
-    if (!ReadFileBytes(undoPath, undo, e)) {
-        if (e == ENOENT)
-            return true;
-        if (error)
-            *error = e;
+    const FolderLock lock(AppDir + "Data", kSavePatienceMs);
+    if (lock.Busy()) {
+        *error = kOtherCopySaving;
         return false;
     }
+    // Left behind, a save cut short would later put its old tuika.ini under this record.
+    if (const TSaveCutShort left = FinishSaveCutShort(AppDir); left.error != 0) {
+        *error = FileFailure(left);
+        return false;
+    }
+    return WriteSaveFile(mode, record, error);
+}
+
+std::string SaveFileName(int32_t mode) { return "Data/Mode" + std::to_string(mode) + ".dat"; }
+
+TSaveCutShort FinishSaveCutShort(const std::string& appDir)
+{
+    using TStep = TSaveCutShort::TStep;
+    TSaveCutShort left;
+    const auto failed = [&left](TStep step, std::string file, int error) {
+        left.step = step;
+        left.file = std::move(file);
+        left.error = error;
+        return left;
+    };
+    std::string undo;
+    int e = 0;
+    if (!ReadFileBytes(appDir + kUndoFileName, undo, e))
+        return e == ENOENT ? left : failed(TStep::Read, kUndoFileName, e);
     const char mode = undo.size() >= kUndoHead ? undo[0] : 0;
     const char hadIni = undo.size() >= kUndoHead ? undo[1] : 0;
-    // Anything else is no file of this game's: nothing to put back.
+    // The game writes its undo files whole; one of any other shape holds nothing to put back.
     if ((mode == '0' || mode == '1') && (hadIni == '0' || hadIni == '1')) {
+        const std::string recordFile = SaveFileName(mode - '0');
         std::string record;
-        const bool committed = ReadFileBytes(appDir + "Data/Mode" + mode + ".dat", record, e) &&
-                               record == undo.substr(2, sizeof(TSaveRecord));
-        std::optional<std::string> before;
-        if (hadIni == '1')
-            before = undo.substr(kUndoHead);
-        if (!committed && !PutBack(appDir + "Data/tuika.ini", before, error))
-            return false;
+        // Only a record that was read, or one that is missing, tells whether the save
+        // committed; one that cannot be read now leaves everything for a later start.
+        if (!ReadFileBytes(appDir + recordFile, record, e, sizeof(TSaveRecord) + 1) && e != ENOENT)
+            return failed(TStep::Read, recordFile, e);
+        if (record != undo.substr(2, sizeof(TSaveRecord))) {
+            std::optional<std::string> before;
+            if (hadIni == '1')
+                before = undo.substr(kUndoHead);
+            if (!PutBack(appDir + kQuestionsFile, before, &e)) {
+                left.iniBefore = std::move(before);
+                return failed(TStep::Write, kQuestionsFile, e);
+            }
+        }
     }
-    return RemoveFile(undoPath, error);
+    if (!RemoveFile(appDir + kUndoFileName, &e))
+        return failed(TStep::Remove, kUndoFileName, e);
+    return left;
+}
+
+std::optional<TIniFile> TForm1::SavedQuestions(int32_t mode)
+{
+    const std::string iniPath = AppDir + kQuestionsFile;
+    const FolderLock lock(AppDir + "Data", kSavePatienceMs);
+    if (lock.Busy()) {
+        ShowMessage(CannotContinue(mode, QStringLiteral("\r") + kOtherCopySaving));
+        return std::nullopt;
+    }
+    const TSaveCutShort left = FinishSaveCutShort(AppDir);
+    // The save that replaced tuika.ini never committed: the idioms of the records on disk
+    // are those it kept.
+    if (left.iniBefore)
+        return TIniFile(iniPath, left.iniBefore->value_or(std::string()));
+    // An undo file that stays once its work is done stands in nobody's way.
+    if (left.error != 0 && left.step == TSaveCutShort::TStep::Read) {
+        ShowMessage(CannotContinue(mode, QStringLiteral("\r") + FileFailure(left)));
+        return std::nullopt;
+    }
+    // Without the file, or without a key, the stand-in idioms take their place.
+    std::string bytes;
+    int error = 0;
+    if (!ReadFileBytes(iniPath, bytes, error) && error != ENOENT) {
+        ShowMessage(CannotContinue(mode, QStringLiteral("\r") +
+                                             FileFailure({error, kQuestionsFile, TSaveCutShort::TStep::Read, {}})));
+        return std::nullopt;
+    }
+    return TIniFile(iniPath, std::move(bytes));
 }
 
 bool TForm1::LoadGame(int32_t N)
 {
     const TSaveRecord& r = Save[N & 1];
-    // The user idioms of the record come from tuika.ini, which a save cut short may have
-    // left newer than the record.
-    const bool withIni = r.CurSrcIdx[0] == -1 || r.CurSrcIdx[1] == -1;
-    if (!ValidSaveRecord(r, N) || (withIni && !SettleSave(AppDir))) {
-        // A damaged or foreign file, or one whose tuika.ini a save cut short left newer and
-        // that cannot be put back: that mode starts afresh, and the file is no longer
+    if (!ValidSaveRecord(r, N)) {
+        // A damaged or foreign file: that mode starts afresh, and the file is no longer
         // offered until the mode is saved again.
         unreadableSave_[N & 1] = true;
-        ShowMessage(QStringLiteral("「Data/Mode%1.dat」に保存されたゲームは壊れているため、続きから始められません。")
-                        .arg(N));
+        ShowMessage(QStringLiteral("「%1」に保存されたゲームは壊れているため、続きから始められません。")
+                        .arg(QString::fromStdString(SaveFileName(N))));
         return false;
+    }
+    // The player's idioms of the record come from tuika.ini. When they cannot be read the
+    // game is not continued with stand-ins in their place: that mode starts afresh, and the
+    // saved game is offered again, whole, once they can.
+    std::optional<TIniFile> ini;
+    if (r.CurSrcIdx[0] == -1 || r.CurSrcIdx[1] == -1) {
+        ini = SavedQuestions(N);
+        if (!ini)
+            return false;
     }
     // The jumper stands at its height wherever it was along the row.
     Jumper = r.Jumper;
@@ -318,11 +411,10 @@ bool TForm1::LoadGame(int32_t N)
             CurReading[k] = Readings[CurSrcIdx[k]];
             continue;
         }
-        TIniFile ini(AppDir + "Data/tuika.ini");
         const std::string section = std::to_string(k);
-        CurIdiom[k] = FromAnsi(ini.ReadString(section, "Jukugo", ToAnsi(kDefaultIdiom)));
-        CurMeaning[k] = FromAnsi(ini.ReadString(section, "Imi", ToAnsi(kDefaultMeaning)));
-        CurReading[k] = FromAnsi(ini.ReadString(section, "Yomi", ToAnsi(kDefaultReading)));
+        CurIdiom[k] = FromAnsi(ini->ReadString(section, "Jukugo", ToAnsi(kDefaultIdiom)));
+        CurMeaning[k] = FromAnsi(ini->ReadString(section, "Imi", ToAnsi(kDefaultMeaning)));
+        CurReading[k] = FromAnsi(ini->ReadString(section, "Yomi", ToAnsi(kDefaultReading)));
         if (!Answerable(CurIdiom[k])) {
             // The tiles take their characters from the idiom: it must have four that come
             // back from the code page.

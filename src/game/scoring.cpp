@@ -67,7 +67,7 @@ void TForm1::AppleRefill()
 bool TForm1::WriteSaveFile(int32_t mode, const TSaveRecord& record, QString* error)
 {
     int e = 0;
-    if (!ReplaceFile(AppDir + "Data/Mode" + std::to_string(mode) + ".dat",
+    if (!ReplaceFile(AppDir + SaveFileName(mode),
                      std::string(reinterpret_cast<const char*>(&record), sizeof record), &e)) {
         if (error)
             *error = SystemReason(e);
@@ -94,8 +94,10 @@ void TForm1::Clear()
     TSaveRecord& rec = Save[Mode & 1];
     rec.Cleared = 1;
     rec.BestScore = BestScore;
-    if (QString reason; !WriteSaveFile(Mode, rec, &reason))
-        ShowMessage(QStringLiteral("「Data/Mode%1.dat」に書き込めません。今回の記録は保存されません。\r").arg(Mode) + reason);
+    if (QString reason; !WriteRecord(Mode, rec, &reason))
+        ShowMessage(QStringLiteral("「%1」に書き込めません。今回の記録は保存されません。\r")
+                        .arg(QString::fromStdString(SaveFileName(Mode))) +
+                    reason);
     LoadArchiveTexture(BannerTex, "kaiden.bmp");
     ShowBanner = 1;
     const QString line1 =

@@ -6,6 +6,7 @@
 #include "cursorfile.h"
 #include "dialogs.h"
 #include "filetext.h"
+#include "folderlock.h"
 #include "inifile.h"
 #include "jpegfile.h"
 #include "mp3.h"
@@ -25,8 +26,8 @@ const char* const kSoundFiles[9] = {"Data/seikai.wav", "Data/fuseikai.wav", "Dat
                                     "Data/piko1.wav",  "Data/gameover.wav", "Data/bonusget.wav"};
 
 // Every file the game and its text window write.
-const char* const kWrittenFiles[] = {"Data/Settei.ini", "Data/Mode0.dat", "Data/Mode1.dat", "Data/tuika.ini",
-                                     "Data/tuika.ini.undo", "追加問題.txt"};
+const std::string kWrittenFiles[] = {"Data/Settei.ini", SaveFileName(0), SaveFileName(1), "Data/tuika.ini",
+                                     kUndoFileName,     "追加問題.txt"};
 
 std::string SoundFile(int i)
 {
@@ -47,7 +48,7 @@ void TForm1::FormCreate()
     // 4.
     AppDir = ApplicationExeDir();
     // A write that a kill cut short leaves its temporary file beside the one it replaces.
-    for (const char* file : kWrittenFiles)
+    for (const std::string& file : kWrittenFiles)
         RemoveStaleReplacements(AppDir + file);
     // 5. Without the file the hand stays the default arrow.
     handCursor_ = LoadCursorFromFile(AppDir + "Data/hand.cur");
@@ -87,9 +88,14 @@ void TForm1::FormCreate()
     }
     // 10.
     TalkStart();
-    // 11. A save that a kill cut short between its two files is finished first; should
-    //     that fail, loading tries again before it reads tuika.ini.
-    SettleSave(AppDir);
+    // The saved games. A save that was cut short between its two files is finished first,
+    // unless another copy of the game is saving now; what cannot be finished now, the
+    // next save or the continuing of a game with the player's idioms finishes.
+    {
+        const FolderLock lock(AppDir + "Data", kSavePatienceMs);
+        if (!lock.Busy())
+            FinishSaveCutShort(AppDir);
+    }
     for (int n = 0; n < 2; ++n)
         ReadSaveFile(n);
     // 12. Textures and layout.
@@ -163,15 +169,15 @@ void TForm1::ReadSaveFile(int32_t n)
 {
     Save[n] = TSaveRecord{};
     unreadableSave_[n] = false;
-    const std::string name = "Data/Mode" + std::to_string(n) + ".dat";
-    if (!FileExists(AppDir + name))
-        return;
+    const std::string name = SaveFileName(n);
     // A file that opens but fails to read counts as one that does not open. A short one
     // fills the record as far as it goes; the rest stays zero, and nothing past a record
     // is read.
     std::string bytes;
     int error;
     if (!ReadFileBytes(AppDir + name, bytes, error, sizeof(TSaveRecord))) {
+        if (error == ENOENT)
+            return;
         // Go on as if there were no saved game for that mode: nothing is lost, the file
         // stays as it is until that mode is saved or cleared.
         unreadableSave_[n] = true;

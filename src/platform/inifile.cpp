@@ -238,13 +238,19 @@ std::string WriteFailure(const std::string& path, int error)
 
 TIniFile::TIniFile(std::string fileName) : fileName_(std::move(fileName)) {}
 
+TIniFile::TIniFile(std::string fileName, std::string bytes)
+    : fileName_(std::move(fileName)), bytes_(std::move(bytes))
+{
+}
+
 std::string TIniFile::ReadString(const std::string& section, const std::string& key,
                                  const std::string& def) const
 {
-    std::string text;
+    std::string read;
     int error;
-    if (!ReadFileBytes(fileName_, text, error))
+    if (!bytes_ && !ReadFileBytes(fileName_, read, error))
         return def;
+    const std::string& text = bytes_ ? *bytes_ : read;
     const Location loc = Find(text, Trim(section), Trim(key));
     if (!loc.key)
         return def;

@@ -4,6 +4,7 @@
 // the key in place or appending it, keeping every other line as it was, creating the
 // file and the section when missing. All texts are code page 932 bytes.
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -31,6 +32,9 @@ struct TIniValue {
 class TIniFile {
 public:
     explicit TIniFile(std::string fileName);
+    // Reads come from these bytes, as a file would hold them, instead of the file itself:
+    // the copy that a caller has already read, or kept.
+    TIniFile(std::string fileName, std::string bytes);
 
     std::string ReadString(const std::string& section, const std::string& key,
                            const std::string& def) const;
@@ -52,4 +56,5 @@ public:
 
 private:
     std::string fileName_;
+    std::optional<std::string> bytes_;
 };

@@ -1,7 +1,10 @@
 #include "replacefile.h"
 
+#include "readfile.h"
+
 
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstring>
 #include <dirent.h>
@@ -82,9 +85,49 @@ bool WriteAll(int fd, const std::string& data)
     return true;
 }
 
+std::string FolderOf(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+void SyncFolderOf(const std::string& path)
+{
+    const int dir = ::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0)
+        return;
+    ::fsync(dir);
+    ::close(dir);
+}
+
 } // namespace
 
 void SetReplaceStepHook(std::function<void(const std::string&, TReplaceStep)> hook) { g_stepHook = std::move(hook); }
+
+std::string WrittenFile(const std::string& path, int* error)
+{
+    // The kernel follows at most 40 links in a row; so do we.
+    std::string file = path;
+    for (int links = 0; links < 40; ++links) {
+        struct stat st {};
+        if (::lstat(file.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return file;
+        char buf[PATH_MAX];
+        const ssize_t n = ::readlink(file.c_str(), buf, sizeof buf);
+        if (n <= 0 || size_t(n) >= sizeof buf) {
+            if (error)
+                *error = n < 0 ? errno : ENAMETOOLONG;
+            return {};
+        }
+        const std::string target(buf, size_t(n));
+        // A relative link is read from the folder that holds it.
+        const size_t slash = file.rfind('/');
+        file = target.front() == '/' || slash == std::string::npos ? target : file.substr(0, slash + 1) + target;
+    }
+    if (error)
+        *error = ELOOP;
+    return {};
+}
 
 bool ReplaceFile(const std::string& path, const std::string& data, int* error)
 {
@@ -93,12 +136,24 @@ bool ReplaceFile(const std::string& path, const std::string& data, int* error)
             *error = e;
         return false;
     };
+    int e = 0;
+    // A link stays: the file it points to is the one replaced, through a temporary beside it.
+    const std::string file = WrittenFile(path, &e);
+    if (file.empty())
+        return failed(e);
     struct stat old {};
-    bool hadOld = ::stat(path.c_str(), &old) == 0;
+    const bool hadOld = ::stat(file.c_str(), &old) == 0;
+    // Only a file is replaced: a link may lead to a device or a folder, which stays as it is.
+    if (hadOld && !S_ISREG(old.st_mode))
+        return failed(S_ISDIR(old.st_mode) ? EISDIR : kNotRegularFile);
+    // The folder may let anyone replace a file that only its owner may change (or nobody):
+    // such a file is left as it is, as writing it in place would leave it.
+    if (hadOld && ::faccessat(AT_FDCWD, file.c_str(), W_OK, AT_EACCESS) != 0)
+        return failed(errno);
     std::string tmp;
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        tmp = TemporaryName(path, ::getpid(), attempt);
+        tmp = TemporaryName(file, ::getpid(), attempt);
         fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST)
             return failed(errno);
@@ -106,9 +161,12 @@ bool ReplaceFile(const std::string& path, const std::string& data, int* error)
     if (fd < 0)
         return failed(EEXIST);
     bool ok = WriteAll(fd, data);
-    int e = ok ? 0 : errno;
-    if (ok && hadOld)
+    e = ok ? 0 : errno;
+    if (ok && hadOld) {
+        // The player's file stays theirs where the system lets us keep it so.
+        (void)!::fchown(fd, old.st_uid, old.st_gid);
         ::fchmod(fd, old.st_mode & 07777);
+    }
     if (::fsync(fd) != 0 && ok) {
         ok = false;
         e = errno;
@@ -119,7 +177,7 @@ bool ReplaceFile(const std::string& path, const std::string& data, int* error)
     }
     if (ok)
         Step(path, TReplaceStep::Written);
-    if (ok && ::rename(tmp.c_str(), path.c_str()) != 0) {
+    if (ok && ::rename(tmp.c_str(), file.c_str()) != 0) {
         ok = false;
         e = errno;
     }
@@ -127,6 +185,9 @@ bool ReplaceFile(const std::string& path, const std::string& data, int* error)
         ::unlink(tmp.c_str());
         return failed(e == 0 ? EIO : e);
     }
+    // The rename is on disk before the caller writes its next file: the files of a save
+    // reach the disk in the order they are written, whenever the power goes.
+    SyncFolderOf(file);
     Step(path, TReplaceStep::Replaced);
     return true;
 }
@@ -142,8 +203,12 @@ bool RemoveFile(const std::string& path, int* error)
     return true;
 }
 
-void RemoveStaleReplacements(const std::string& path)
+void RemoveStaleReplacements(const std::string& name)
 {
+    // The temporaries lie beside the file a link points to.
+    const std::string path = WrittenFile(name);
+    if (path.empty())
+        return;
     const size_t slash = path.rfind('/');
     const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash + 1);
     const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);

@@ -1,11 +1,19 @@
 #pragma once
 // Every file the game writes is written beside the old one and renamed over it, so that a
-// write that fails, or that the disk cuts short, leaves the old file as it was.
+// write that fails, or that the disk cuts short, leaves the old file as it was. A name that
+// is a symbolic link keeps its link: the file it points to is replaced. What is no regular
+// file (a device, a folder) is never replaced (kNotRegularFile), nor a file this process may
+// not write: the write fails with EACCES, as writing it in place would.
 #include <functional>
 #include <string>
 
-// False when the file could not be written; error then holds errno's value.
+// False when the file could not be written; error then holds errno's value or
+// kNotRegularFile. Once it returns true, the new file is on disk, its folder synced.
 bool ReplaceFile(const std::string& path, const std::string& bytes, int* error = nullptr);
+
+// The file that writing path replaces: path itself, or where its links lead (maybe a file
+// still to be made). Empty, with errno's value in error, when the links cannot be followed.
+std::string WrittenFile(const std::string& path, int* error = nullptr);
 
 // Removes a file; one that is not there counts as removed. False with errno's value in
 // error when it stays.

@@ -413,14 +413,14 @@ TEST_P(KilledSave, StartUpKilledWhileFinishingIt)
         const ChildRun whole = KillSave(k);
         ASSERT_TRUE(whole.killed);
         const ChildRun settle = RunInChild(dir_, -1, [this] {
-            if (!SettleSave(dir_))
+            if (FinishSaveCutShort(dir_).error != 0)
                 throw std::runtime_error("not settled");
         });
         ASSERT_FALSE(settle.failed || settle.killed);
         for (int j = 0; j < int(settle.steps.size()); ++j) {
             SCOPED_TRACE("save killed at " + StepName(k) + ", start-up at " + settle.steps[size_t(j)]);
             ASSERT_TRUE(KillSave(k).killed);
-            ASSERT_TRUE(RunInChild(dir_, j, [this] { SettleSave(dir_); }).killed);
+            ASSERT_TRUE(RunInChild(dir_, j, [this] { FinishSaveCutShort(dir_); }).killed);
             finishes += 1;
             ExpectOneSave(k >= commit_);
             if (HasFailure())
@@ -431,39 +431,86 @@ TEST_P(KilledSave, StartUpKilledWhileFinishingIt)
     EXPECT_GT(finishes, 0);
 }
 
-// A start that cannot put tuika.ini back (the folder read-only) keeps what it needs to: a
-// saved game that reads tuika.ini is refused as damaged, not continued with the newer idiom,
-// and the first start that can write continues the old save.
-TEST_P(KilledSave, RefusedUntilItCanBeFinished)
-{
-    const KillCase& c = GetParam();
-    const auto at = std::find(steps_.begin(), steps_.end(), "Data/tuika.ini replaced");
-    ASSERT_LT(at, steps_.begin() + commit_);
-    ASSERT_TRUE(KillSave(int(at - steps_.begin())).killed);
+namespace {
+
+// A read-only folder for as long as it lives, for root too; false from Held() where the
+// folder cannot be made so here.
+class ReadOnlyFolder {
+public:
+    explicit ReadOnlyFolder(std::string folder) : folder_(std::move(folder))
     {
-        const FilePermissionsHold hold;
-        fs::permissions(dir_ + "Data", fs::perms::owner_read | fs::perms::owner_exec);
-        const int probe = open((dir_ + "Data/probe").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        fs::permissions(folder_, fs::perms::owner_read | fs::perms::owner_exec);
+        const int probe = open((folder_ + "/probe").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        held_ = probe < 0;
         if (probe >= 0) {
             close(probe);
-            fs::permissions(dir_ + "Data", fs::perms::owner_all);
-            GTEST_SKIP() << "the folder cannot be made read-only here";
+            fs::remove(folder_ + "/probe");
         }
-        h_.Restart();
-        ContinueAtTheTitle(h_, c.mode);
-        fs::permissions(dir_ + "Data", fs::perms::owner_all);
     }
-    if (c.old.user[0] || c.old.user[1]) {
-        EXPECT_EQ(h_.dialogs.told, std::vector<QString>{QStringLiteral("「Data/Mode%1.dat」に保存されたゲームは"
-                                                                       "壊れているため、続きから始められません。")
-                                                            .arg(c.mode)});
-        EXPECT_EQ(h_->Score, 0);
-    } else {
-        // Its questions are built in: tuika.ini is not read.
-        EXPECT_EQ(h_.dialogs.told, std::vector<QString>{});
-        ExpectTheGameOf(h_.form(), c.old, RecordOf(old_.at(ModeFile(c.mode))));
+    ~ReadOnlyFolder() { fs::permissions(folder_, fs::perms::owner_all); }
+    bool Held() const { return held_; }
+
+private:
+    const FilePermissionsHold hold_;
+    std::string folder_;
+    bool held_ = false;
+};
+
+} // namespace
+
+// A start in a folder that cannot be written cannot finish a save cut short: it continues
+// the save that is on disk all the same, the new one once its record was written, the old
+// one before, with the player's idioms that the undo file kept. No save is called damaged,
+// and the first start that can write finishes the save.
+TEST_P(KilledSave, ContinuedInAFolderThatCannotBeWritten)
+{
+    const KillCase& c = GetParam();
+    for (int k = 0; k < int(steps_.size()); ++k) {
+        SCOPED_TRACE("save killed at " + StepName(k));
+        ASSERT_TRUE(KillSave(k).killed);
+        const Files left = SaveFiles(dir_);
+        {
+            const ReadOnlyFolder readOnly(dir_ + "Data");
+            if (!readOnly.Held())
+                GTEST_SKIP() << "the folder cannot be made read-only here";
+            h_.Restart();
+            ContinueAtTheTitle(h_, c.mode);
+            EXPECT_EQ(h_.dialogs.told, std::vector<QString>{});
+            const bool saved = k >= commit_;
+            ExpectTheGameOf(h_.form(), saved ? c.now : c.old, RecordOf((saved ? now_ : old_).at(ModeFile(c.mode))));
+            EXPECT_EQ(SaveFiles(dir_), left);
+        }
+        ExpectOneSave(k >= commit_);
+        if (HasFailure())
+            return;
     }
-    ExpectOneSave(false);
+}
+
+// A record that cannot be read while a save cut short is finished tells nothing of whether
+// that save committed: nothing is changed, and a later start, which can read it, finishes
+// the save as it should.
+TEST_P(KilledSave, RecordThatCannotBeReadLeavesItForALaterStart)
+{
+    const KillCase& c = GetParam();
+    for (int k = 0; k < int(steps_.size()); ++k) {
+        SCOPED_TRACE("save killed at " + StepName(k));
+        ASSERT_TRUE(KillSave(k).killed);
+        if (!fs::exists(dir_ + ModeFile(c.mode)))
+            continue;
+        const Files left = SaveFiles(dir_);
+        const bool undoLeft = fs::exists(dir_ + kUndoFileName);
+        {
+            const FilePermissionsHold hold;
+            fs::permissions(dir_ + ModeFile(c.mode), fs::perms::none);
+            h_.Restart();
+            fs::permissions(dir_ + ModeFile(c.mode), fs::perms::owner_read | fs::perms::owner_write);
+        }
+        EXPECT_EQ(SaveFiles(dir_), left);
+        EXPECT_EQ(fs::exists(dir_ + kUndoFileName), undoLeft);
+        ExpectOneSave(k >= commit_);
+        if (HasFailure())
+            return;
+    }
 }
 
 // A save of the player's idioms in this run first puts back what a save cut short left: a

@@ -129,24 +129,30 @@ std::vector<Place> Places()
          }},
         {"SavedGame", "Data/Mode1.dat",
          [](GameHarness& h, Kind, Problems& p) {
-             p.Told(h, {});
+             p.Told(h, {QStringLiteral("「Data/Mode1.dat」を開けません。このモードは最初から始まります。\r") + kCannotBeRead});
+             h.dialogs.told.clear();
              StartUpGoesOn(h, p);
              p.Expect(h.dialogs.asked.size() == 1, "a saved game was offered");
              p.Expect(h->BestScore == 0, "a best score came from it");
          }},
-        // Read when a saved game whose questions are the player's idioms is continued.
+        // Read when a saved game whose questions are the player's idioms is continued: the
+        // game is not continued with other idioms in their place.
         {"UserQuestions", "Data/tuika.ini",
          [](GameHarness& h, Kind, Problems& p) {
-             p.Expect(h->CurSrcIdx[0] == -1, "the saved question is no user idiom");
-             p.Expect(h->CurIdiom[0] == QStringLiteral("餃子定食"), "the question is not the default one");
-             p.Told(h, {});
+             p.Told(h, {QStringLiteral("「Data/Mode1.dat」に保存されたゲームを続きから始められません。\r"
+                                       "「Data/tuika.ini」を読み込めません。\r") +
+                        kCannotBeRead});
+             p.Expect(h->CurIdiom[0] != QStringLiteral("餃子定食") && h->CurIdiom[1] != QStringLiteral("餃子定食"),
+                      "a stand-in idiom was continued");
              // A save must not replace what it cannot read.
              h.dialogs.told.clear();
+             h->CurSrcIdx[0] = -1;
+             h->CurIdiom[0] = QStringLiteral("東西南北");
              h->SavedFlag = 0;
              h->S2->SetEnabled(true);
              h.dialogs.answers = {mrYes};
              h->S2->Action()->trigger();
-             p.Told(h, {QString::fromStdString(h.dir() + "Data/tuika.ini に書き込めません。") + SystemReason(kNotRegularFile)});
+             p.Told(h, {QString::fromStdString(h.dir() + "Data/tuika.ini に書き込めません。") + kCannotBeRead});
              h->SavedFlag = 1;
              p.Expect(h.Close(), "the close did not complete");
          }},

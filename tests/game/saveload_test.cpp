@@ -1010,6 +1010,9 @@ struct FailCase {
     bool recordBlocked;     // the saved-game file cannot be replaced
     rlim_t fileLimit;       // the largest file the disk takes; 0: no limit
     int meaningLength = 0;  // slot 0's meaning has this many characters; 0: its usual one
+    // The file the failure names, relative to the program folder, when tuika.ini is blocked
+    // or the disk is full.
+    const char* failed = "Data/tuika.ini";
 };
 
 void PrintTo(const FailCase& c, std::ostream* os) { *os << c.name; }
@@ -1091,8 +1094,9 @@ TEST_P(SaveFailure, KeepsTheImageTheFilesAndSavedFlagClear)
     ASSERT_EQ(h.dialogs.told.size(), 1u);
     if (c.iniBlocked || c.fileLimit) {
         // The system's reason follows: tuika.ini is a folder, which is no file, or the disk is full.
-        EXPECT_EQ(h.dialogs.told[0], QString::fromStdString(IniFileName(h)) + QStringLiteral(" に書き込めません。") +
-                                         SystemReason(c.iniBlocked ? kNotRegularFile : EFBIG));
+        EXPECT_EQ(h.dialogs.told[0], QString::fromStdString(h.dir() + c.failed) + QStringLiteral(" に書き込めません。") +
+                                         (c.iniBlocked ? QStringLiteral("通常のファイルではありません。")
+                                                       : QStringLiteral("ファイルが大きすぎます。")));
         EXPECT_FALSE(fs::exists(SaveFileName(h, 1)));
     } else {
         const QString prefix = QString::fromStdString("ファイル " + SaveFileName(h, 1) + " を作成できません。");
@@ -1139,9 +1143,10 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(FailCase{"iniFile", 1, "", true, false, 0}, FailCase{"recordFile", 0, "", false, true, 0},
                     FailCase{"recordFileAfterTheIniFile", 1, "", false, true, 0},
                     FailCase{"recordFileAfterAnOlderIniFile", 2, ToAnsi(kOlderIni), false, true, 0},
-                    // Slot 0 fits the disk, slot 1's longer meaning does not.
-                    FailCase{"iniFileSecondSlot", 2, ToAnsi(kOlderIni), false, false,
-                             rlim_t(ToAnsi(kOlderIni).size() + 20)},
+                    // What undoes the save, the old tuika.ini and the record, is written first:
+                    // it does not fit the disk, and nothing is changed.
+                    FailCase{"undoFileFirst", 2, ToAnsi(kOlderIni), false, false,
+                             rlim_t(ToAnsi(kOlderIni).size() + 20), 0, "Data/tuika.ini.undo"},
                     // What the save keeps of the old tuika.ini fits the disk, the new one does not.
                     FailCase{"iniFileAfterWhatItHeld", 1, "", false, false, 1000, 600}),
     [](const auto& info) { return std::string(info.param.name); });
