@@ -513,6 +513,148 @@ TEST_P(KilledSave, RecordThatCannotBeReadLeavesItForALaterStart)
     }
 }
 
+namespace {
+
+// A second copy of the game, as far as a save goes: a child that saves the round and holds
+// still once tuika.ini is replaced, before the record, until it is let go.
+class SavingCopy {
+public:
+    SavingCopy(GameHarness& h, int mode, const std::string& dir)
+    {
+        if (pipe(held_) != 0 || pipe(go_) != 0)
+            return;
+        pid_ = fork();
+        if (pid_ == 0) {
+            SetReplaceStepHook([&](const std::string& path, TReplaceStep step) {
+                if (step != TReplaceStep::Replaced || path != dir + "Data/tuika.ini")
+                    return;
+                char c = 'h';
+                (void)!write(held_[1], &c, 1);
+                (void)!read(go_[0], &c, 1);
+            });
+            alarm(30);
+            try {
+                h->SaveGame(mode);
+            } catch (...) {
+                _exit(1);
+            }
+            _exit(0);
+        }
+        close(held_[1]);
+        close(go_[0]);
+    }
+    ~SavingCopy()
+    {
+        if (pid_ > 0 && !waited_) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    // True once the copy holds still between its two files.
+    bool Held()
+    {
+        char c;
+        return pid_ > 0 && read(held_[0], &c, 1) == 1;
+    }
+    // Lets it go on; true when its save then completed.
+    bool Finish()
+    {
+        char c = 'g';
+        (void)!write(go_[1], &c, 1);
+        int status = 0;
+        waitpid(pid_, &status, 0);
+        waited_ = true;
+        return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+
+private:
+    int held_[2] = {-1, -1}, go_[2] = {-1, -1};
+    pid_t pid_ = -1;
+    bool waited_ = false;
+};
+
+const SaveCase kThirdSave{3333, {true, true}, {QStringLiteral("一二三四"), QStringLiteral("五六七八")}};
+
+} // namespace
+
+// A copy of the game that starts while another is between the two files of its save does
+// not finish that save as if it were cut short: the pair on disk ends as the other's save.
+TEST_P(KilledSave, SecondCopyStartingDuringASaveLeavesItToFinish)
+{
+    const KillCase& c = GetParam();
+    PutFiles(dir_, old_);
+    h_.Restart();
+    SetRound(h_, c.mode, c.now);
+    SavingCopy copy(h_, c.mode, dir_);
+    ASSERT_TRUE(copy.Held());
+    const Files between = SaveFiles(dir_);
+    h_.Restart();
+    EXPECT_EQ(SaveFiles(dir_), between);
+    EXPECT_TRUE(fs::exists(dir_ + kUndoFileName));
+    ASSERT_TRUE(copy.Finish());
+    EXPECT_EQ(SaveFiles(dir_), now_);
+    ExpectOneSave(true);
+}
+
+// A copy of the game that saves while another is between the two files of its save waits,
+// then refuses with a message: the pair on disk ends as the other's save, and the refused
+// save can be made once the other is done.
+TEST_P(KilledSave, SecondCopySavingDuringASaveIsRefused)
+{
+    const KillCase& c = GetParam();
+    PutFiles(dir_, old_);
+    h_.Restart();
+    SetRound(h_, c.mode, c.now);
+    SavingCopy copy(h_, c.mode, dir_);
+    ASSERT_TRUE(copy.Held());
+    // This copy's round, put in place without a load, which would wait for the other too.
+    TForm1& f = h_.form();
+    f.Score = kThirdSave.score;
+    for (int k = 0; k < 2; ++k) {
+        f.CurSrcIdx[k] = -1;
+        f.CurIdiom[k] = kThirdSave.idiom[k];
+        f.CurMeaning[k] = kThirdSave.idiom[k] + QStringLiteral("の意味");
+        f.CurReading[k] = QStringLiteral("よみ");
+    }
+    f.SavedFlag = 0;
+    f.S2->SetEnabled(true);
+    h_.dialogs.told.clear();
+    h_.dialogs.answers = {mrYes};
+    f.S2->Action()->trigger();
+    EXPECT_EQ(h_.dialogs.told, std::vector<QString>{QStringLiteral("ゲームを保存できません。ほかに起動しているぽむてらんが、"
+                                                                   "いまゲームを保存しています。少し待ってから、もう一度"
+                                                                   "保存してください。")});
+    EXPECT_EQ(h_->SavedFlag, 0);
+    ASSERT_TRUE(copy.Finish());
+    EXPECT_EQ(SaveFiles(dir_), now_);
+    h_.dialogs.answers = {mrYes};
+    f.S2->Action()->trigger();
+    EXPECT_EQ(f.SavedFlag, 1);
+    h_.Restart();
+    ContinueAtTheTitle(h_, c.mode);
+    EXPECT_EQ(h_.dialogs.told, std::vector<QString>{});
+    ExpectTheGameOf(h_.form(), kThirdSave, RecordOf(ReadBytes(dir_ + ModeFile(c.mode))));
+}
+
+// A save whose record is on disk but whose undo file stayed is finished before a save of
+// built-in questions writes a record (of either mode): no later start can then put the old
+// tuika.ini back under a newer record.
+TEST_P(KilledSave, SaveOfBuiltInQuestionsFinishesASaveCutShortFirst)
+{
+    const KillCase& c = GetParam();
+    for (const int mode : {c.mode, 1 - c.mode}) {
+        SCOPED_TRACE("built-in questions saved in mode " + std::to_string(mode));
+        ASSERT_TRUE(KillSave(commit_).killed);
+        ASSERT_TRUE(fs::exists(dir_ + kUndoFileName));
+        SetRound(h_, mode, SaveCase{4444, {false, false}, {}});
+        h_->SaveGame(mode);
+        EXPECT_FALSE(fs::exists(dir_ + kUndoFileName));
+        EXPECT_EQ(ReadBytes(dir_ + "Data/tuika.ini"), now_.at("Data/tuika.ini"));
+        h_.Restart();
+        EXPECT_EQ(ReadBytes(dir_ + "Data/tuika.ini"), now_.at("Data/tuika.ini"));
+    }
+}
+
 // A save of the player's idioms in this run first puts back what a save cut short left: a
 // save of the other mode, whose idiom goes to the other slot, leaves slot 0 to the game
 // saved before.

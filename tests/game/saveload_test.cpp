@@ -7,6 +7,7 @@
 #include "filetext.h"
 #include "readfile.h"
 #include "inifile.h"
+#include "replacefile.h"
 
 #include <QApplication>
 #include <QFile>
@@ -20,6 +21,8 @@
 #include <filesystem>
 #include <random>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -1150,6 +1153,46 @@ INSTANTIATE_TEST_SUITE_P(
                     // What the save keeps of the old tuika.ini fits the disk, the new one does not.
                     FailCase{"iniFileAfterWhatItHeld", 1, "", false, false, 1000, 600}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A save whose record reached its file but whose undo file stayed (the game was killed in
+// between) is finished before a clear writes the record again: no later start can put the
+// old tuika.ini back under the cleared record.
+TEST(SaveFiles, ClearFinishesASaveCutShortFirst)
+{
+    GameHarness h;
+    Start(h, 1);
+    TForm1& f = h.form();
+    ASSERT_TRUE(drive::CollectOne(h));
+    const pid_t pid = fork();
+    if (pid == 0) {
+        SetReplaceStepHook([&](const std::string& path, TReplaceStep step) {
+            if (step == TReplaceStep::Replaced && path == SaveFileName(h, 1))
+                _exit(0);
+        });
+        f.CurSrcIdx[0] = -1;
+        for (int t = 0; t < 3; ++t)
+            (t == 0 ? f.CurIdiom : t == 1 ? f.CurMeaning : f.CurReading)[0] = kUserTexts[0][t];
+        try {
+            f.SaveGame(1);
+        } catch (...) {
+        }
+        _exit(1);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the save was not stopped at its record";
+    const std::string undo = h.dir() + kUndoFileName;
+    ASSERT_TRUE(fs::exists(undo));
+    const std::string ini = ReadBytes(IniFileName(h));
+    f.Solved = 29;
+    drive::AnswerNextFrame(f, 1);
+    h.Frame();
+    ASSERT_EQ(f.Cleared, 1);
+    EXPECT_FALSE(fs::exists(undo));
+    EXPECT_EQ(ReadBytes(IniFileName(h)), ini);
+    h.Restart();
+    EXPECT_EQ(ReadBytes(IniFileName(h)), ini);
+}
 
 // --- The save question --------------------------------------------------------------
 
