@@ -86,9 +86,14 @@ bool ReadableFile::ReadsAtAll()
 
 bool ReadFileBytes(const std::string& path, std::string& out, int& error, size_t limit)
 {
+    ReadableFile file(path);
+    return ReadFileBytes(file, out, error, limit);
+}
+
+bool ReadFileBytes(ReadableFile& file, std::string& out, int& error, size_t limit)
+{
     out.clear();
     error = 0;
-    ReadableFile file(path);
     if (!file.IsOpen()) {
         error = file.Error();
         return false;

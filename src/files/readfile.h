@@ -41,3 +41,5 @@ private:
 // The file's bytes, at most limit of them. False when it cannot be read, with errno's value
 // in error (ENOENT: there is none; ENOMEM: they do not fit in memory) or kNotRegularFile.
 bool ReadFileBytes(const std::string& path, std::string& out, int& error, size_t limit = SIZE_MAX);
+// The same from a file already open, so that its size can be looked at before the read.
+bool ReadFileBytes(ReadableFile& file, std::string& out, int& error, size_t limit = SIZE_MAX);

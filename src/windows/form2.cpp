@@ -17,7 +17,6 @@
 #include <QTextBlock>
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -49,13 +48,6 @@ bool FolderWritable(const std::string& folder)
     return faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
 }
 
-// 0 when it cannot be told.
-uint64_t SizeOnDisk(const std::string& path)
-{
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? uint64_t(st.st_size) : 0;
-}
-
 // Line ends are not counted, so that a file the window has written back, with CR LF after
 // every line, fits whenever the file it was read from did.
 bool FitsTheMemo(std::string_view bytes)
@@ -72,6 +64,30 @@ bool FitsTheMemo(std::string_view bytes)
 
 // Larger than any file that fits: the most lines, each with its line end.
 constexpr uint64_t kNeverFits = TForm2::MaxFileBytes + 2 * TForm2::MaxFileLines;
+
+// The first line, counted from 1, that the memo's text written back would not give as the
+// file has it; 0 when every line comes back. Line ends do not count: every line is written
+// with CR LF anyway.
+size_t FirstLineNotKept(std::string_view file, const QString& memo)
+{
+    const std::string back = ToAnsi(memo);
+    LineWalker was(file), will(back);
+    for (size_t n = 1;; ++n) {
+        std::string_view a, b;
+        const bool inFile = was.Next(a), inMemo = will.Next(b);
+        if (!inFile && !inMemo)
+            return 0;
+        if (inFile != inMemo || a != b)
+            return n;
+    }
+}
+
+QString NotKept(const std::string& path, size_t line)
+{
+    return QStringLiteral("ファイル「%1」には、このウィンドウでは元のとおりに保存できない文字があります（最初は %2 行目）。")
+        .arg(PathForDisplay(path))
+        .arg(qulonglong(line));
+}
 
 } // namespace
 
@@ -134,14 +150,19 @@ void TForm2::FormShow(QObject*)
     AppDir = ApplicationExeDir();
     const bool edit = EditUse();
     const std::string path = ShownFile();
+    notKeptLine_ = 0;
     int error = 0;
     std::string bytes;
     bool read = false;
-    // A file too large for the memo is not even read when its size tells.
-    bool tooLarge = SizeOnDisk(path) > kNeverFits;
-    if (!tooLarge) {
-        read = ReadFileBytes(path, bytes, error);
-        tooLarge = read && !FitsTheMemo(bytes);
+    bool tooLarge = false;
+    {
+        ReadableFile file(path);
+        // A file too large for the memo is not even read when its size tells.
+        tooLarge = file.IsOpen() && uint64_t(file.Size()) > kNeverFits;
+        if (!tooLarge) {
+            read = ReadFileBytes(file, bytes, error);
+            tooLarge = read && !FitsTheMemo(bytes);
+        }
     }
     if (tooLarge) {
         // The player edits such a file elsewhere; the close leaves it as it is.
@@ -175,13 +196,27 @@ void TForm2::FormShow(QObject*)
     }
     Memo1->setPlainText(text);
     source_ = edit ? Source::IdiomFile : Source::Other;
+    // Judged from what the memo holds, which is what a close would write.
+    if (edit && (notKeptLine_ = FirstLineNotKept(bytes, Memo1->toPlainText())) != 0)
+        ShowMessage(NotKept(path, notKeptLine_) + QStringLiteral("\r変更しなければ、ファイルはそのまま残ります。"));
 }
 
 void TForm2::FormCloseQuery(QObject*, bool& CanClose)
 {
     if (!EditUse() || source_ == Source::Other)
         return;
+    // Unchanged, the file stays as it is, byte for byte, line ends and all, and none is made
+    // where there was none.
+    if (Digest(Memo1) == shown_)
+        return;
     const std::string path = AppDir + kIdiomFile;
+    if (notKeptLine_ != 0 &&
+        MessageDlg(NotKept(path, notKeptLine_) +
+                       QStringLiteral("\r上書きすると、それらの文字は元のとおりには残りません。上書きして閉じますか？"),
+                   mtConfirmation, {mbYes, mbNo}, 0) != mrYes) {
+        CanClose = false;
+        return;
+    }
     int error = 0;
     if (!WriteTextLines(path, SplitLines(ToAnsi(Memo1->toPlainText())), &error)) {
         const QString failed =
@@ -190,10 +225,6 @@ void TForm2::FormCloseQuery(QObject*, bool& CanClose)
             // Something the player can mend (a full disk, a folder in the way): try again.
             ShowMessage(failed);
             CanClose = false;
-        } else if (Digest(Memo1) == shown_) {
-            // No try will ever succeed here, and nothing would be lost: the file already
-            // holds this text, or there was none and the memo is still empty.
-            ShowMessage(failed);
         } else if (MessageDlg(failed + QStringLiteral("\r変更を保存せずに閉じますか？"), mtConfirmation, {mbYes, mbNo},
                               0) != mrYes) {
             CanClose = false;

@@ -17,9 +17,10 @@ public:
     std::string AppDir;
 
     void FormShow(QObject* Sender);
-    // CanClose becomes false when the idiom file cannot be written: the window stays open.
-    // Where the folder cannot be written at all it closes when leaving loses nothing, and
-    // otherwise when the player chooses to drop the change.
+    // A close without a change writes nothing. After a change, CanClose becomes false when
+    // the player would rather keep a file whose bytes the memo cannot write back as they
+    // were, or when the idiom file cannot be written: the window stays open. Where the
+    // folder cannot be written at all it closes when the player chooses to drop the change.
     void FormCloseQuery(QObject* Sender, bool& CanClose);
 
     // Exactly this caption edits the idiom file; any other shows the help text.
@@ -48,6 +49,8 @@ private:
     Source source_ = Source::Other;
     // The memo's text as the window opened with it.
     QByteArray shown_;
+    // The first line of the idiom file that a write would not give back as it was; 0: none.
+    size_t notKeptLine_ = 0;
 };
 
 extern TForm2* Form2;

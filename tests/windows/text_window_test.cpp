@@ -125,8 +125,8 @@ TEST_F(TextWindow, IsBuiltAsItsFormDescriptionSays)
     EXPECT_EQ(Memo(), QString());
 }
 
-// Whatever line ends the file has, opening and closing the editor writes it back with CR LF
-// after every line, the last included; empty lines stay.
+// Whatever line ends the file has, an edit writes it back with CR LF after every line, the
+// last included; empty lines stay.
 TEST_F(TextWindow, EditRoundTripWritesCrLfAfterEveryLine)
 {
     struct Case {
@@ -149,23 +149,24 @@ TEST_F(TextWindow, EditRoundTripWritesCrLfAfterEveryLine)
         // line end, and CR and LF in the wrong order are two line ends.
         {"CR CR LF", "a\r\r\nb", QStringLiteral("a\n\nb\n"), "a\r\n\r\nb\r\n"},
         {"LF CR", "a\n\rb\n\r", QStringLiteral("a\n\nb\n\n"), "a\r\n\r\nb\r\n\r\n"},
-        {"lead byte before CR LF", "a\x82\r\nb\x9F\rc\xE0\n", QString::fromUtf16(u"a\uFFFD\nb\uFFFD\nc\uFFFD\n"),
-         "a?\r\nb?\r\nc?\r\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         WriteBytes(IdiomPath(), c.file);
         Show(kEdit);
         EXPECT_EQ(Memo(), c.memo);
+        // A line added at the end: every memo here ends in an empty line, or is empty.
+        Type(QStringLiteral("追加"));
         ASSERT_TRUE(Close());
-        EXPECT_EQ(ReadBytesIfPresent(IdiomPath()), c.written);
+        EXPECT_EQ(ReadBytesIfPresent(IdiomPath()), c.written + Cp932("追加\r\n"));
     }
     EXPECT_TRUE(h.dialogs.told.empty());
 }
 
-// An unchanged edit gives back every character of the code page byte for byte: every single
-// byte but the line ends, and every pair that is written as itself, one line per lead byte.
-TEST_F(TextWindow, UnchangedEditKeepsEveryCharacterOfTheCodePage)
+// An edit gives back every character of the code page byte for byte: every single byte but
+// the line ends, and every pair that is written as itself, one line per lead byte. Nothing
+// of such a file is told at showing.
+TEST_F(TextWindow, EditKeepsEveryCharacterOfTheCodePage)
 {
     auto lead = [](int b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); };
     std::string file;
@@ -186,13 +187,119 @@ TEST_F(TextWindow, UnchangedEditKeepsEveryCharacterOfTheCodePage)
     }
     WriteBytes(IdiomPath(), file);
     Show(kEdit);
+    EXPECT_TRUE(h.dialogs.told.empty());
+    Type(QStringLiteral("追加"));
     ASSERT_TRUE(Close());
+    file += Cp932("追加\r\n");
     const std::string back = ReadBytesIfPresent(IdiomPath()).value_or("");
     size_t same = 0;
     while (same < back.size() && same < file.size() && back[same] == file[same])
         ++same;
     EXPECT_EQ(same, file.size()) << "first difference at byte " << same;
     EXPECT_EQ(back.size(), file.size());
+}
+
+// A close without a change writes nothing: the file keeps its bytes, line ends and time, and
+// where there was none, none is made.
+TEST_F(TextWindow, UnchangedCloseLeavesTheFileAsItIs)
+{
+    struct Case {
+        const char* name;
+        std::optional<std::string> file; // none: there is no idiom file
+        std::function<void()> edit;
+    };
+    const Case cases[] = {
+        {"LF only", Cp932("一石二鳥\nいっせきにちょう\n"), [] {}},
+        {"no final line end", Cp932("一石二鳥\r\nいっせき"), [] {}},
+        {"mixed line ends", "a\rb\nc\r\n\n", [] {}},
+        {"empty file", "", [] {}},
+        {"typed and erased", Cp932("一石二鳥\n"),
+         [&] {
+             Type(QStringLiteral("追"));
+             QTest::keyClick(Form2->Memo1, Qt::Key_Backspace);
+         }},
+        {"no file, left empty", std::nullopt, [] {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(IdiomPath());
+        if (c.file)
+            WriteBytes(IdiomPath(), *c.file);
+        h.dialogs.told.clear();
+        const std::vector<std::string> before = Folder();
+        Show(kEdit);
+        c.edit();
+        EXPECT_TRUE(Close());
+        EXPECT_EQ(ReadBytesIfPresent(IdiomPath()), c.file);
+        EXPECT_EQ(Folder(), before);
+        EXPECT_EQ(h.dialogs.told.size(), c.file ? 0u : 1u);
+    }
+    EXPECT_TRUE(h.dialogs.asked.empty());
+}
+
+// Bytes that no text of the memo writes back as they were (a file saved as UTF-8, stray lead
+// bytes, characters the code page has twice): the player is told at showing which line,
+// a close without a change leaves the file, and a close after one asks first. No keeps the
+// window open with the change; Yes writes what the memo holds.
+TEST_F(TextWindow, FileWhoseBytesTheTextCannotKeepIsToldAndAskedAbout)
+{
+    struct Case {
+        const char* name;
+        std::string file;
+        int line;
+        std::string written; // after Yes, before the line typed at the end
+    };
+    const Case cases[] = {
+        // As a Linux editor saves it: the idiom's bytes happen to be pairs and single bytes
+        // of the code page, the reading's hold the pairs 84 E3 and 87 E3, which are none.
+        {"UTF-8", "一石二鳥\nいっせきにちょう\n", 2,
+         "一石二鳥\r\n\xE3\x81?\x81\xA3\xE3\x81\x9B\xE3\x81\x8D\xE3\x81\xAB\xE3\x81\xA1\xE3\x82?\x81\x86\r\n"},
+        {"lead byte before a blank", "ok\r\n\x81 abc\r\n", 2, "ok\r\n?abc\r\n"},
+        {"lead bytes before line ends", "a\x82\r\nb\x9F\rc\xE0\n", 1, "a?\r\nb?\r\nc?\r\n"},
+        {"lead byte at the very end", "x\ny\x82", 2, "x\r\ny?\r\n"},
+        // NEC's selection of IBM's characters: Windows writes them as IBM's own.
+        {"characters the code page has twice", "\r\n\xED\x40\xEE\xEC\r\n", 2, "\r\n\xFA\x5C\xFC\x4B\r\n"},
+    };
+    const QString head = QStringLiteral("ファイル「") + QString::fromStdString(IdiomPath()) + QStringLiteral("」には、");
+    const QString cannot = QStringLiteral("このウィンドウでは元のとおりに保存できない文字があります（最初は %1 行目）。\r");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteBytes(IdiomPath(), c.file);
+        const QString told = head + cannot.arg(c.line) + QStringLiteral("変更しなければ、ファイルはそのまま残ります。");
+        const QString asked =
+            head + cannot.arg(c.line) + QStringLiteral("上書きすると、それらの文字は元のとおりには残りません。上書きして閉じますか？");
+        h.dialogs.told.clear();
+        h.dialogs.asked.clear();
+        h.dialogs.buttons.clear();
+        Show(kEdit);
+        EXPECT_EQ(h.dialogs.told, std::vector<QString>{told});
+        EXPECT_TRUE(Close());
+        EXPECT_EQ(ReadBytesIfPresent(IdiomPath()), c.file);
+
+        Show(kEdit);
+        EXPECT_EQ(h.dialogs.told, (std::vector<QString>{told, told}));
+        Type(QStringLiteral("追加"));
+        const QString edited = Memo();
+        h.dialogs.answers = {mrNo};
+        EXPECT_FALSE(Close());
+        EXPECT_TRUE(Form2->isVisible());
+        EXPECT_EQ(h.dialogs.asked, std::vector<QString>{asked});
+        EXPECT_EQ(h.dialogs.buttons, (std::vector<std::vector<TMsgDlgBtn>>{{mbYes, mbNo}}));
+        EXPECT_EQ(Memo(), edited);
+        EXPECT_EQ(ReadBytesIfPresent(IdiomPath()), c.file);
+        h.dialogs.answers = {mrYes};
+        EXPECT_TRUE(Close());
+        EXPECT_EQ(h.dialogs.asked.size(), 2u);
+        EXPECT_EQ(ReadBytesIfPresent(IdiomPath()), c.written + Cp932("追加\r\n"));
+
+        // What it wrote comes back as it is.
+        Show(kEdit);
+        EXPECT_EQ(h.dialogs.told.size(), 2u);
+        Type(QStringLiteral("!"));
+        EXPECT_TRUE(Close());
+        EXPECT_EQ(h.dialogs.asked.size(), 2u);
+    }
+    EXPECT_EQ(StrayFiles(), 0);
 }
 
 TEST_F(TextWindow, WhatThePlayerTypesIsSavedAtClose)
@@ -290,8 +397,8 @@ TEST_F(TextWindow, MissingHelpFileIsReportedAndTheWindowOpens)
 }
 
 // The editor never writes back a text that was not read from the idiom file: without the
-// file it starts empty and creates the file at close; a file that is there but cannot be
-// read is left alone.
+// file it starts empty and creates the file at a close after an edit; a file that is there
+// but cannot be read is left alone.
 TEST_F(TextWindow, FailedReadNeverWritesOtherTextOverTheIdiomFile)
 {
     WriteBytes(HelpPath(), Cp932("ヘルプの本文\r\n"));
@@ -304,11 +411,10 @@ TEST_F(TextWindow, FailedReadNeverWritesOtherTextOverTheIdiomFile)
     EXPECT_TRUE(h.dialogs.told[0].contains(QString::fromStdString(IdiomPath())));
     EXPECT_EQ(Memo(), QString());
     ASSERT_TRUE(Close());
-    EXPECT_EQ(ReadBytesIfPresent(IdiomPath()), "");
+    EXPECT_EQ(ReadBytesIfPresent(IdiomPath()), std::nullopt);
 
     Show(kHelp);
     ASSERT_TRUE(Close());
-    fs::remove(IdiomPath());
     Show(kEdit);
     Type(QStringLiteral("新しい熟語"));
     ASSERT_TRUE(Close());
@@ -382,6 +488,12 @@ TEST_F(TextWindow, FileLargerThanTheMemoShowsIsToldAndLeftAlone)
         Show(kEdit);
         EXPECT_TRUE(h.dialogs.told.empty());
         EXPECT_EQ(Memo(), shown);
+        // Dropping the empty line at the end changes the text, not its lines: the file is
+        // written back as it was, with CR LF.
+        if (opening == 0) {
+            Form2->Memo1->moveCursor(QTextCursor::End);
+            QTest::keyClick(Form2->Memo1, Qt::Key_Backspace);
+        }
         ASSERT_TRUE(Close());
     }
     std::string crlf;
@@ -419,6 +531,26 @@ TEST_F(TextWindow, FileLargerThanTheMemoShowsIsToldAndLeftAlone)
     }
 }
 
+// A file too large to show after an edit of a small one has been written: nothing can be
+// typed into the memo, and the close leaves the file.
+TEST_F(TextWindow, FileTooLargeAfterAWrittenEditIsLeftAlone)
+{
+    WriteBytes(IdiomPath(), Cp932("一石二鳥\r\n"));
+    Show(kEdit);
+    Type(QStringLiteral("追加"));
+    ASSERT_TRUE(Close());
+    ASSERT_EQ(ReadBytesIfPresent(IdiomPath()), Cp932("一石二鳥\r\n追加\r\n"));
+    const std::string large(TForm2::MaxFileLines + 1, '\n');
+    WriteBytes(IdiomPath(), large);
+    Show(kEdit);
+    ASSERT_EQ(h.dialogs.told.size(), 1u);
+    EXPECT_TRUE(Form2->Memo1->isReadOnly());
+    Type(QStringLiteral("入力"));
+    EXPECT_EQ(Memo(), QString());
+    EXPECT_TRUE(Close());
+    EXPECT_EQ(ReadBytesIfPresent(IdiomPath()), large);
+}
+
 // The idiom file cannot be written at close: the error box, the window stays open with its
 // text, and every further close tries again.
 TEST_F(TextWindow, WriteFailureKeepsTheWindowOpen)
@@ -445,8 +577,8 @@ TEST_F(TextWindow, WriteFailureKeepsTheWindowOpen)
     EXPECT_TRUE(h.dialogs.asked.empty());
 }
 
-// A folder that cannot be written fails every try: a text the player did not change leaves
-// after the message, whatever was done to it on the way, and the file stays as it was.
+// A folder that cannot be written: a text the player did not change leaves without a word,
+// whatever was done to it on the way, since nothing is written, and the file stays as it was.
 TEST_F(TextWindow, ReadOnlyFolderLetsAnUnchangedTextClose)
 {
     struct Case {
@@ -496,8 +628,10 @@ TEST_F(TextWindow, ReadOnlyFolderLetsAnUnchangedTextClose)
             EXPECT_FALSE(Form2->isVisible());
         }
         EXPECT_TRUE(h.dialogs.asked.empty());
-        ASSERT_EQ(h.dialogs.told.size(), c.file ? 1u : 2u);
-        EXPECT_TRUE(h.dialogs.told.back().startsWith(CannotCreate())) << h.dialogs.told.back().toStdString();
+        // Without a file, only that it cannot be opened.
+        ASSERT_EQ(h.dialogs.told.size(), c.file ? 0u : 1u);
+        for (const QString& told : h.dialogs.told)
+            EXPECT_FALSE(told.startsWith(CannotCreate())) << told.toStdString();
         EXPECT_EQ(ReadBytesIfPresent(IdiomPath()), c.file);
         EXPECT_EQ(Folder(), before);
     }
@@ -553,7 +687,7 @@ TEST_F(TextWindow, ReadOnlyFolderAsksBeforeDroppingAChange)
         EXPECT_EQ(ReadBytesIfPresent(IdiomPath()), c.file);
         EXPECT_EQ(Folder(), before);
 
-        // Unchanged from this showing on: it leaves after the message alone.
+        // Unchanged from this showing on: it leaves without a question.
         Show(kEdit);
         EXPECT_EQ(Memo(), c.file ? QStringLiteral("一石二鳥\nいっせきにちょう\n") : QString());
         EXPECT_TRUE(Close());
@@ -577,8 +711,7 @@ TEST_F(TextWindow, ReadOnlyFolderNeverTrapsTheGame)
         const ReadOnlyFolder readOnly(h.dir());
         WhileModal(Form2, [&] { h->W1Click(); }, [&] { Form2->close(); });
         EXPECT_TRUE(h.dialogs.asked.empty());
-        ASSERT_EQ(h.dialogs.told.size(), 1u);
-        EXPECT_TRUE(h.dialogs.told[0].startsWith(CannotCreate()));
+        EXPECT_TRUE(h.dialogs.told.empty());
 
         h.dialogs.answers = {mrYes};
         WhileModal(Form2, [&] { h->W1Click(); }, [&] {
@@ -609,6 +742,7 @@ TEST_F(TextWindow, EscapeClosesThroughTheCloseHandling)
 {
     WriteBytes(IdiomPath(), "a\n");
     Show(kEdit);
+    Type(QStringLiteral("b"));
     fs::remove(IdiomPath());
     fs::create_directory(IdiomPath());
     QTest::keyClick(Form2, Qt::Key_Escape);
@@ -617,7 +751,7 @@ TEST_F(TextWindow, EscapeClosesThroughTheCloseHandling)
     fs::remove(IdiomPath());
     QTest::keyClick(Form2, Qt::Key_Escape);
     EXPECT_FALSE(Form2->isVisible());
-    EXPECT_EQ(ReadBytesIfPresent(IdiomPath()), "a\r\n");
+    EXPECT_EQ(ReadBytesIfPresent(IdiomPath()), "a\r\nb\r\n");
 }
 
 // From the menu: 四文字言葉の追加(&W) edits the idiom file, ヘルプ(&H) shows the help text;
