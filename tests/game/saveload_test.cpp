@@ -4,8 +4,6 @@
 #include "play_support.h"
 #include "snapshot.h"
 
-#include "filetext.h"
-#include "readfile.h"
 #include "inifile.h"
 
 #include <QApplication>
@@ -1092,7 +1090,8 @@ TEST_P(SaveFailure, KeepsTheImageTheFilesAndSavedFlagClear)
     if (c.iniBlocked || c.fileLimit) {
         // The system's reason follows: tuika.ini is a folder, which is no file, or the disk is full.
         EXPECT_EQ(h.dialogs.told[0], QString::fromStdString(IniFileName(h)) + QStringLiteral(" に書き込めません。") +
-                                         SystemReason(c.iniBlocked ? kNotRegularFile : EFBIG));
+                                         (c.iniBlocked ? QStringLiteral("通常のファイルではありません。")
+                                                       : QStringLiteral("ファイルが大きすぎます。")));
         EXPECT_FALSE(fs::exists(SaveFileName(h, 1)));
     } else {
         const QString prefix = QString::fromStdString("ファイル " + SaveFileName(h, 1) + " を作成できません。");
