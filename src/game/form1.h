@@ -168,10 +168,11 @@ private:
     // The X of the top of the arc of the jump under way; fromStart false once the jump has
     // wrapped past an end of the row and comes in at the other.
     int32_t ArcApexX(bool& fromStart) const;
-    // The jump under way worked out from the jumper's place and direction alone.
-    void JumpFromWhereItIs();
+    // The jump under way worked out from the jumper's place and direction alone (a loaded
+    // game does not keep it).
+    void WorkOutJumpUnderWay();
     // The first jump of a round, from where the jumper stood.
-    void JumpFromWhereItStands();
+    void PlanFirstJumpOfRound();
     void SetArrowColours();
     bool JudgeLanding();
     void FadeOut();

@@ -1,6 +1,6 @@
 #pragma once
-// The game state. On Windows these are the module variables of the main
-// window; here each window has its own, so that every test starts a fresh game.
+// The game state: everything the main window knows of the game in play. Each window owns
+// its own, so that a new window, as every test makes, starts a fresh game.
 #include "texttable.h"
 #include "types.h"
 

@@ -1,7 +1,6 @@
 // The built-in idioms and the player's own from "追加問題.txt".
 #include "form1.h"
 
-#include "appdir.h"
 #include "builtin_idioms.h"
 #include "dialogs.h"
 #include "filetext.h"
@@ -81,12 +80,14 @@ void TForm1::FillBuiltinIdioms()
 
 void TForm1::LoadUserIdioms()
 {
+    // The reader alone judges the file: only when there is none is nothing said. A FIFO, a
+    // device or a folder in its place is a file that cannot be read, as an unreadable one is.
     const std::string path = AppDir + "追加問題.txt";
-    if (!FileExists(path))
-        return;
     int error = 0;
     std::string bytes;
     if (!ReadFileBytes(path, bytes, error)) {
+        if (error == ENOENT)
+            return;
         ShowMessage(Unread(error));
         UsedUserCount = 0;
         return;
@@ -121,11 +122,12 @@ void TForm1::LoadUserIdioms()
         UsedUser.assign(count, 0);
         UserCount = int32_t(count);
     } catch (const std::bad_alloc&) {
-        // The player's idioms do not fit in memory: the game goes on with the built-in ones.
-        UserIdioms = {};
-        UserMeanings = {};
-        UserReadings = {};
-        UsedUser = {};
+        // The player's idioms do not fit in memory: the game goes on with the built-in ones,
+        // and the tables give back what they had taken (an empty list assigned keeps it).
+        UserIdioms = TTextTable();
+        UserMeanings = TTextTable();
+        UserReadings = TTextTable();
+        UsedUser = std::vector<uint8_t>();
         UserCount = 0;
         ShowMessage(Unread(ENOMEM));
     }

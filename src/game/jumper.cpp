@@ -94,7 +94,7 @@ int32_t TForm1::ArcApexX(bool& fromStart) const
     return right ? destX - halfDist : destX + halfDist;
 }
 
-void TForm1::JumpFromWhereItIs()
+void TForm1::WorkOutJumpUnderWay()
 {
     // From the barrel it last passed in its direction of travel, round the ring of eight
     // (moving right, left of the row, that is the last barrel), one barrel on.
@@ -126,18 +126,19 @@ void TForm1::JumpFromWhereItIs()
         TakeoffLatch = 1;
 }
 
-void TForm1::JumpFromWhereItStands()
+void TForm1::PlanFirstJumpOfRound()
 {
-    // The jump it stopped on is no guide: the title prompt stops it beside a barrel as well
-    // as on one, and that jump, turned round, runs far below the row. Beside a barrel it
-    // takes off from that barrel; anywhere else it flies on, as a loaded jumper does.
+    // The jump the jumper was on when it stopped cannot simply go on: the title prompt
+    // stops it beside a barrel as well as on one, and that jump, turned round by the arrow,
+    // would run far below the row. So beside a barrel it stands on that barrel and takes
+    // off from it; anywhere else it flies on from where it is, as a loaded jumper does.
     for (int b = 0; b < 8; ++b) {
         if (NearBarrel(Jumper.X - StandingX(b), BarrelWidth(), StandingY())) {
             Jumper.X = StandingX(b);
             return;
         }
     }
-    JumpFromWhereItIs();
+    WorkOutJumpUnderWay();
 }
 
 bool TForm1::StepTick()
@@ -145,7 +146,7 @@ bool TForm1::StepTick()
     const int32_t jw = JumperWidth();
     const int32_t sy = StandingY();
 
-    // 1. Take-off.
+    // On a barrel with the latch free: take off from it.
     if (TakeoffLatch == 0) {
         for (int i = 0; i < 8; ++i) {
             if (InTakeoffWindow(Jumper.X, Jumper.Y, StandingX(i), sy)) {
@@ -154,11 +155,12 @@ bool TForm1::StepTick()
             }
         }
     }
-    // 2. The latch lets go once the jumper has risen clear of the barrel it left.
+    // The latch lets go once the jumper has risen clear of the barrel it left.
     if (ClearOfBarrel(Jumper.Y, sy))
         TakeoffLatch = 0;
 
-    // 3. The apex, and the wrap past an end of the row.
+    // Past an end of the row the jumper comes in at the other. The apex is taken before the
+    // wrap: the wrapping step is still drawn on the arc it leaves.
     const bool right = Jumper.DirLeft == 0;
     bool fromStart;
     const int32_t apexX = ArcApexX(fromStart);
@@ -169,15 +171,15 @@ bool TForm1::StepTick()
             Jumper.X = ClientWidth() - jw / 2;
     }
 
-    // 4. The fade-out of the one-barrel mode's late stages.
+    // From ten solved the one-barrel mode fades the jumper out; picking opens 3 s after it
+    // has gone.
     if (Mode == 0 && Solved >= 10)
         FadeOut();
-    // 5.
+    // Seven seconds after the first idiom was judged, the board is set for the second.
     MidRoundReset();
-    // 6. The tick of a take-off is also the landing.
+    // The tick of a take-off is also the landing, judged where the jumper stands.
     if (TakeoffLatch == 1 && Jumper.Y == sy && JudgeLanding())
         return true;
-    // 7. The step along the arc.
     Jumper.X += Jumper.VX;
     Jumper.Y = ArcY(Jumper.X, apexX, JumpLen);
     return false;

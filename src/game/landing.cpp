@@ -11,7 +11,7 @@ bool TForm1::JudgeLanding()
         }
     }
 
-    // 1. An apple on this barrel is used up, whatever else happens.
+    // An apple on this barrel is used up, whatever else happens.
     if (ForcedBarrel >= 0 && landed == ForcedBarrel) {
         ForcedBarrel = -1;
         if (AppleCount >= 1 && AppleCount <= 10) {

@@ -100,5 +100,5 @@ void TForm1::StartRound()
     if (Mode == 1)
         UpdateBarCaption(*PBJumpCount);
     TakeoffLatch = 0;
-    JumpFromWhereItStands();
+    PlanFirstJumpOfRound();
 }

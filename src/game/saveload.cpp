@@ -520,7 +520,7 @@ bool TForm1::LoadGame(int32_t N)
     }
     // Nor is the jump under way: the game replaced had its own, along which the jumper
     // loaded would fly on, far off the picture, or be judged at once where it is.
-    JumpFromWhereItIs();
+    WorkOutJumpUnderWay();
     // キャンセル is there while the jumper runs, as in play: a round stopped on its last
     // character is not given up once more.
     BtnCancel->SetEnabled(Jumper.Moving == 1);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <filesystem>
@@ -27,8 +28,8 @@ struct Outcome {
     std::string bytes;
 };
 
-// ReadFileBytes in a child; what it got comes back through a pipe.
-Outcome ReadInChild(const std::string& path, size_t limit)
+// The reads of `reads` in a child; what they got comes back through a pipe.
+Outcome InChild(const std::function<Outcome()>& reads)
 {
     int fds[2];
     if (pipe(fds) != 0)
@@ -38,10 +39,9 @@ Outcome ReadInChild(const std::string& path, size_t limit)
         close(fds[0]);
         // A read without end must not take the machine's memory with it.
         alarm(10);
-        std::string bytes;
-        int error = 0;
-        const bool ok = ReadFileBytes(path, bytes, error, limit);
-        const std::string report = std::string(ok ? "1" : "0") + " " + std::to_string(error) + "\n" + bytes;
+        const Outcome got = reads();
+        const std::string report =
+            std::string(got.ok ? "1" : "0") + " " + std::to_string(got.error) + "\n" + got.bytes;
         [[maybe_unused]] ssize_t n = write(fds[1], report.data(), report.size());
         _exit(0);
     }
@@ -70,6 +70,16 @@ Outcome ReadInChild(const std::string& path, size_t limit)
     out.error = std::stoi(report.substr(2, newline - 2));
     out.bytes = report.substr(newline + 1);
     return out;
+}
+
+// ReadFileBytes in a child.
+Outcome ReadInChild(const std::string& path, size_t limit)
+{
+    return InChild([&] {
+        Outcome got;
+        got.ok = ReadFileBytes(path, got.bytes, got.error, limit);
+        return got;
+    });
 }
 
 class ReadFile : public testing::Test {
@@ -180,4 +190,26 @@ TEST_F(ReadFile, NothingPastTheSizeIsRead)
     EXPECT_STREQ(buffer, "0123");
     EXPECT_EQ(file.ReadAt(2, buffer, sizeof buffer), 2);
     EXPECT_EQ(file.ReadAt(4, buffer, sizeof buffer), 0);
+}
+
+// A file cut shorter after it was opened: a read gives what is left and ends, at its start as
+// past the new end.
+TEST_F(ReadFile, AFileCutShorterWhileItIsReadEndsTheRead)
+{
+    Put("shrinking", "0123456789");
+    const std::string path = dir_ + "shrinking";
+    const Outcome o = InChild([&] {
+        Outcome got;
+        ReadableFile file(path);
+        got.ok = file.IsOpen() && file.Size() == 10 && truncate(path.c_str(), 4) == 0;
+        char buffer[16] = {};
+        const ssize_t whole = file.ReadAt(0, buffer, sizeof buffer);
+        const ssize_t past = file.ReadAt(6, buffer + 8, 4);
+        got.bytes = std::to_string(whole) + " " + std::string(buffer, size_t(std::max<ssize_t>(whole, 0))) + " " +
+                    std::to_string(past);
+        return got;
+    });
+    ASSERT_TRUE(o.finished) << "the read does not end";
+    EXPECT_TRUE(o.ok);
+    EXPECT_EQ(o.bytes, "4 0123 0");
 }

@@ -361,13 +361,14 @@ TEST(UserIdioms, EveryRecordTheGameWritesIsTakenAndSaved)
     EXPECT_EQ(f.UserCount, int32_t(expected.size()));
 }
 
-// A file that exists but cannot be read: the start-up goes on without user idioms and
-// says so; the round plays from the built-in table.
+// Something of that name that cannot be read, a file or a folder: the start-up goes on
+// without user idioms and says why; the round plays from the built-in table.
 struct UnreadableCase {
     const char* name;
     std::function<void(const std::string& path)> make;
     // Whether the game really cannot read it here.
     std::function<bool(const std::string& path)> effective;
+    QString reason;  // the system's reason the player is given
 };
 
 void PrintTo(const UnreadableCase& c, std::ostream* os) { *os << c.name; }
@@ -388,7 +389,8 @@ TEST_P(UnreadableUserFile, StartUpGoesOnAndThePlayerIsTold)
     ASSERT_TRUE(effective) << "the file stays readable";
     ExpectFreshUserTables(h.form(), 0);
     ASSERT_EQ(h.dialogs.told.size(), 1u);
-    EXPECT_TRUE(h.dialogs.told[0].contains(QStringLiteral("追加問題.txt"))) << h.dialogs.told[0].toStdString();
+    EXPECT_EQ(h.dialogs.told[0],
+              QStringLiteral("「追加問題.txt」を読み込めません。追加した四文字言葉は出題されません。\r") + c.reason);
     EXPECT_TRUE(h->StartupDone());
     h.StartGame(0);
     EXPECT_EQ(h->Waiting, 0);
@@ -411,27 +413,21 @@ INSTANTIATE_TEST_SUITE_P(
                            std::string bytes;
                            int error;
                            return !ReadFileBytes(p, bytes, error);
-                       }},
+                       },
+                       QStringLiteral("アクセスが拒否されました。")},
         // A regular file whose read fails (address 0 is never mapped), for root too.
         UnreadableCase{"ReadFails", [](const std::string& p) { fs::create_symlink("/proc/self/mem", p); },
                        [](const std::string& p) {
                            std::string bytes;
                            int error;
                            return !ReadFileBytes(p, bytes, error);
-                       }}),
+                       },
+                       QStringLiteral("入出力エラーが発生しました。")},
+        // A folder of that name is no file it can read, and no file missing either.
+        UnreadableCase{"Folder", [](const std::string& p) { fs::create_directory(p); },
+                       [](const std::string& p) { return fs::is_directory(p); },
+                       QStringLiteral("通常のファイルではありません。")}),
     [](const auto& info) { return std::string(info.param.name); });
-
-// A folder of that name is no file: as if there were none.
-TEST(UserIdioms, FolderOfThatNameCountsAsNoFile)
-{
-    HarnessOptions o;
-    o.prepare = [](const std::string& dir) { fs::create_directory(dir + kUserFile); };
-    GameHarness h(o);
-    ExpectFreshUserTables(h.form(), 0);
-    EXPECT_TRUE(h.dialogs.told.empty());
-    h.StartGame(0);
-    EXPECT_EQ(h->Waiting, 0);
-}
 
 // The file beside the executable explains the format in its 15 header lines and holds no
 // record; a record added below the header is the first user idiom.

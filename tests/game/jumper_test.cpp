@@ -289,6 +289,40 @@ TEST(JumperTakeOff, LatchHoldsUntilMoreThanEightPixelsUp)
     EXPECT_EQ(from, (std::vector<int>{2, 3, 4}));
 }
 
+TEST(JumperFirstJump, BesideOrOnAnyBarrelTheRoundTakesOffFromThatBarrel)
+{
+    // The title prompt stops the jumper on a barrel or a step or two of 2 pixels beside it,
+    // on either side; whichever arrow starts the round, it takes off from that barrel, the
+    // two at the ends of the row as any other.
+    GameHarness h;
+    TForm1& f = h.form();
+    h.Advance(6000);
+    h.dialogs.answers = {mrNo, mrNo};
+    ASSERT_TRUE(h.FramesUntil([&] { return f.G1->Enabled(); }, 2000));
+    h.dialogs.defaultAnswer = mrYes;
+    for (int b = 0; b < 8; ++b) {
+        for (int dx : {-4, -2, 0, 2, 4}) {
+            for (bool left : {false, true}) {
+                const std::string at = "barrel " + std::to_string(b) + (dx < 0 ? " " : " +") + std::to_string(dx) +
+                                       (left ? " ←" : " →");
+                f.Jumper.X = Sx(f, b) + dx;
+                f.Jumper.Y = f.StandingY();
+                f.NewGameMode0();
+                ASSERT_EQ(f.Jumper.X, Sx(f, b) + dx) << at;
+                (left ? f.BtnLeft : f.BtnRight)->Widget()->click();
+                ASSERT_EQ(f.Jumper.Moving, 1) << at;
+                EXPECT_EQ(f.Jumper.X, Sx(f, b)) << at;
+                EXPECT_EQ(f.Jumper.Y, f.StandingY()) << at;
+                h.sounds.clear();
+                Tick(h);
+                EXPECT_EQ(Notes(h.sounds), std::vector<int>{9 + b}) << at;
+                EXPECT_EQ(f.JumpFrom, b) << at;
+                EXPECT_EQ(f.Jumper.X, Sx(f, b) + (left ? -2 : 2)) << at;
+            }
+        }
+    }
+}
+
 TEST(JumperNextJump, OneBarrelModeDrawsADirectionOnlyForAPendingPick)
 {
     struct Case {

@@ -8,8 +8,6 @@
 #include "play_support.h"
 
 #include "ansi.h"
-#include "filetext.h"
-#include "readfile.h"
 #include "form2.h"
 #include "picture.h"
 
@@ -125,7 +123,7 @@ std::vector<Place> Places()
              h.dialogs.told.clear();
              p.Expect(h.Close(), "the close did not complete");
              p.Told(h, {QStringLiteral("設定ファイル「Data/Settei.ini」に書き込めません。今回の設定は保存されません。\r") +
-                        SystemReason(kNotRegularFile)});
+                        kCannotBeRead});
          }},
         {"SavedGame", "Data/Mode1.dat",
          [](GameHarness& h, Kind, Problems& p) {
@@ -156,11 +154,13 @@ std::vector<Place> Places()
              h->SavedFlag = 1;
              p.Expect(h.Close(), "the close did not complete");
          }},
-        // Read at start-up only if it is a file; read by the text window whatever it is.
+        // Read at start-up and by the text window, each of which says it cannot be read.
         {"UserIdioms", kUserFile,
          [path](GameHarness& h, Kind, Problems& p) {
-             p.Told(h, {});
+             p.Told(h, {QStringLiteral("「追加問題.txt」を読み込めません。追加した四文字言葉は出題されません。\r") +
+                        kCannotBeRead});
              p.Expect(h->UserCount == 0, "idioms were read from it");
+             h.dialogs.told.clear();
              Form2->setWindowTitle(QStringLiteral("四文字言葉の追加"));
              Form2->open();
              p.Told(h, {QStringLiteral("ファイル「") + QString::fromStdString(path(h, kUserFile)) +

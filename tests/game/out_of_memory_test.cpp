@@ -1,22 +1,57 @@
 // When memory runs out: the player is told in Japanese which file could not be read and
 // that memory was short, and the game goes on. Each case runs in a child whose address
 // space is limited to a little more than it uses, with files whose bytes (or pictures) are
-// far larger than that; sparse files cost the disk nothing.
+// far larger than that (sparse files cost the disk nothing), or in one whose operator new
+// refuses blocks from a size on, where memory must run out at a given step.
 #include "child_checks.h"
 #include "play_support.h"
 
+#include "ansi.h"
 #include "form2.h"
 
 #include <QPlainTextEdit>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
+#include <malloc.h>
+#include <new>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
 
 namespace {
+
+// While a test sets it, every block asked of operator new from this size on is refused:
+// memory that runs out at a size of the test's choosing, whatever the machine has.
+std::atomic<size_t> gRefusedFrom{SIZE_MAX};
+
+} // namespace
+
+void* operator new(std::size_t size)
+{
+    if (size >= gRefusedFrom.load(std::memory_order_relaxed))
+        throw std::bad_alloc();
+    for (;;) {
+        if (void* p = std::malloc(size == 0 ? 1 : size))
+            return p;
+        const std::new_handler handler = std::get_new_handler();
+        if (!handler)
+            throw std::bad_alloc();
+        handler();
+    }
+}
+
+namespace {
+
+// Bytes the program holds from malloc now.
+int64_t InUse()
+{
+    const struct mallinfo2 m = mallinfo2();
+    return int64_t(m.uordblks + m.hblkhd);
+}
 
 const QString kNoMemory = QStringLiteral("メモリが足りません。");
 constexpr off_t kHuge = off_t(3) << 30;
@@ -105,6 +140,53 @@ TEST_F(OutOfMemory, FilesLargerThanMemoryAreNamedAndTheGameGoesOn)
                            kNoMemory});
                 p.Expect(fs::file_size(h.dir() + "Data/Settei.ini") == uintmax_t(kHuge), "the settings were replaced");
             }
+            p.End();
+        },
+        testing::ExitedWithCode(0), "");
+}
+
+// Memory that runs out part way through the player's idioms, once the idiom and meaning
+// tables have taken their room: they give it back, and the window holds no more than one
+// with no idioms of the player's.
+TEST_F(OutOfMemory, IdiomTablesGiveTheirMemoryBack)
+{
+    EXPECT_EXIT(
+        {
+            alarm(30);
+            Problems p;
+            int64_t before = 0;
+            HarnessOptions plain;
+            plain.beforeCreate = [&](GameHarness&) { before = InUse(); };
+            int64_t plainGrowth = 0;
+            {
+                GameHarness h(plain);
+                plainGrowth = InUse() - before;
+            }
+            // The file's 28 MiB and the meanings' 16 MiB are given; the readings' 40 MiB are not.
+            constexpr size_t kMiB = size_t(1) << 20;
+            HarnessOptions o;
+            o.prepare = [](const std::string& dir) {
+                std::string bytes;
+                for (int i = 0; i < 15; ++i)
+                    bytes += "header\r\n";
+                bytes += ToAnsi(QStringLiteral("東西南北")) + "\r\n" + std::string(8 * kMiB, 'm') + "\r\n" +
+                         std::string(20 * kMiB, 'r') + "\r\n";
+                WriteBytes(dir + "追加問題.txt", bytes);
+            };
+            o.beforeCreate = [&](GameHarness&) {
+                before = InUse();
+                gRefusedFrom = 32 * kMiB;
+            };
+            GameHarness h(o);
+            gRefusedFrom = SIZE_MAX;
+            const int64_t kept = InUse() - before - plainGrowth;
+            p.Told(h, {QStringLiteral("「追加問題.txt」を読み込めません。追加した四文字言葉は出題されません。\r") +
+                       kNoMemory});
+            p.Expect(h->UserCount == 0, "idioms were taken");
+            p.Expect(kept < int64_t(8 * kMiB), "the window holds " + std::to_string(kept / int64_t(kMiB)) +
+                                                   " MiB more than one without the player's idioms");
+            h.StartGame(0);
+            p.Expect(h->Waiting == 0, "no round runs");
             p.End();
         },
         testing::ExitedWithCode(0), "");

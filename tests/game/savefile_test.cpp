@@ -247,6 +247,7 @@ TEST(SaveFiles, ContinueOfferedOnlyWhenTheFileExists)
 struct UnreadableSave {
     const char* name;
     std::function<void(const std::string& path)> make;
+    QString reason;  // the system's reason the player is given
 };
 
 void PrintTo(const UnreadableSave& c, std::ostream* os) { *os << c.name; }
@@ -276,7 +277,8 @@ TEST_P(UnreadableSaveFile, StartGoesOnAndThePlayerIsTold)
     GameHarness h(o);
     ASSERT_FALSE(readable) << "the file stays readable";
     ASSERT_EQ(h.dialogs.told.size(), 1u);
-    EXPECT_TRUE(h.dialogs.told[0].contains(QStringLiteral("Mode0.dat"))) << h.dialogs.told[0].toStdString();
+    EXPECT_EQ(h.dialogs.told[0],
+              QStringLiteral("「Data/Mode0.dat」を開けません。このモードは最初から始まります。\r") + c.reason);
     EXPECT_EQ(RecordBytes(h->Save[0]), std::string(744, '\0'));
     EXPECT_TRUE(h->StartupDone());
     h.StartGame(0);
@@ -290,12 +292,14 @@ INSTANTIATE_TEST_SUITE_P(SaveFiles, UnreadableSaveFile,
                                                           [](const std::string& p) {
                                                               WriteBytes(p, Pattern(744, 0));
                                                               fs::permissions(p, fs::perms::none);
-                                                          }},
+                                                          },
+                                                          QStringLiteral("アクセスが拒否されました。")},
                                            // A regular file whose read fails, for root too.
                                            UnreadableSave{"ReadFails",
                                                           [](const std::string& p) {
                                                               fs::create_symlink("/proc/self/mem", p);
-                                                          }}),
+                                                          },
+                                                          QStringLiteral("入出力エラーが発生しました。")}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // --- Writing ------------------------------------------------------------------------

@@ -4,8 +4,6 @@
 #include "play_support.h"
 #include "snapshot.h"
 
-#include "filetext.h"
-#include "readfile.h"
 #include "inifile.h"
 #include "replacefile.h"
 

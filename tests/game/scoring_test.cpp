@@ -1,6 +1,5 @@
 // What a judged group brings: points, counters, banners, checkpoints, the game over after
 // five wrong answers, the clear and its file, the closing steps and the mid-round reset.
-#include "filetext.h"
 #include "permissions.h"
 #include "play_support.h"
 
@@ -647,9 +646,10 @@ TEST_F(Scoring, ClearWhoseFileCannotBeWrittenIsReportedAndCompletes)
     struct Case {
         const char* name;
         bool readOnlyFolder;  // else a folder stands where the file goes
-        int error;            // the reason the player is given
+        QString reason;       // the system's reason the player is given
     };
-    for (const Case& c : {Case{"folder in the way", false, EISDIR}, Case{"read-only Data folder", true, EACCES}}) {
+    for (const Case& c : {Case{"folder in the way", false, QStringLiteral("フォルダーです。")},
+                          Case{"read-only Data folder", true, QStringLiteral("アクセスが拒否されました。")}}) {
         SCOPED_TRACE(c.name);
         const FilePermissionsHold hold;
         Start(1);
@@ -679,7 +679,7 @@ TEST_F(Scoring, ClearWhoseFileCannotBeWrittenIsReportedAndCompletes)
         EXPECT_EQ(told, 1);
         ASSERT_EQ(h->dialogs.told.size(), 1u);
         EXPECT_EQ(h->dialogs.told[0], QStringLiteral("「Data/Mode1.dat」に書き込めません。今回の記録は保存されません。\r") +
-                                          SystemReason(c.error));
+                                          c.reason);
         EXPECT_EQ(f().Cleared, 1);
         EXPECT_EQ(f().Solved, 30);
         EXPECT_EQ(f().BestScore, 1100);

@@ -1,7 +1,6 @@
-#include "filetext.h"
 #include "inifile.h"
-#include "readfile.h"
 
+#include <QString>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -286,21 +285,22 @@ TEST_F(IniFileTest, WriteReplacesTheFileAndLeavesNothingBeside)
 TEST_F(IniFileTest, UnwritableFileThrowsWithItsPathAndTheReason)
 {
     const QString dir = QString::fromStdString(dir_);
+    const QString kNoSuchFile = QStringLiteral("ファイルまたはフォルダーが見つかりません。");
     const struct {
         std::string path;
         QString shown;
-        int error;
-    } cases[] = {{dir_ + "/missing/Settei.ini", dir + "/missing/Settei.ini", ENOENT},
+        QString reason;
+    } cases[] = {{dir_ + "/missing/Settei.ini", dir + "/missing/Settei.ini", kNoSuchFile},
                  // A folder where the file belongs is no file to read, nor to replace.
-                 {dir_, dir, kNotRegularFile},
+                 {dir_, dir, QStringLiteral("通常のファイルではありません。")},
                  // A folder named in code page 932, as an archive made on Windows keeps it.
-                 {dir_ + "/\x8E\x9A/Settei.ini", dir + QStringLiteral("/字/Settei.ini"), ENOENT}};
+                 {dir_ + "/\x8E\x9A/Settei.ini", dir + QStringLiteral("/字/Settei.ini"), kNoSuchFile}};
     for (const auto& c : cases) {
         try {
             TIniFile(c.path).WriteString("A", "k", "v");
             ADD_FAILURE() << "no exception for " << c.path;
         } catch (const EIniFileException& e) {
-            EXPECT_EQ(QString::fromUtf8(e.what()), c.shown + QStringLiteral(" に書き込めません。") + SystemReason(c.error));
+            EXPECT_EQ(QString::fromUtf8(e.what()), c.shown + QStringLiteral(" に書き込めません。") + c.reason);
         }
     }
     EXPECT_TRUE(fs::is_directory(dir_));
