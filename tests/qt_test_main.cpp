@@ -2,6 +2,7 @@
 // it is started (test discovery runs the programs outside CTest's environment), with Qt's
 // own texts in Japanese as the program has them.
 #include "qtcatalogue.h"
+#include "temp_folder.h"
 
 #include <QApplication>
 #include <cstdlib>
@@ -9,6 +10,7 @@
 
 int main(int argc, char** argv)
 {
+    UseOwnTempFolder();
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     testing::InitGoogleTest(&argc, argv);

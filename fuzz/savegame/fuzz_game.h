@@ -2,6 +2,7 @@
 // The window both the fuzz target and its seed maker drive: the test harness's real main
 // window, with a fake clock, a dialog handler answering No and no sound device.
 #include "harness.h"
+#include "temp_folder.h"
 
 #include <QApplication>
 #include <QPushButton>
@@ -21,6 +22,9 @@ constexpr size_t kMaxFileSize = 2 * sizeof(TSaveRecord);
 
 inline QApplication& App(const char* argv0)
 {
+    // The program folders of the game, Qt's runtime files and whatever a crash leaves go
+    // with the run.
+    UseOwnTempFolder();
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     static int argc = 1;

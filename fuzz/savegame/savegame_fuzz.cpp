@@ -3,15 +3,12 @@
 // without reading out of bounds, overflowing or looping for ever.
 #include "fuzz_game.h"
 
-#include <filesystem>
-
 namespace {
 
-// Kept to the end of the run and never destroyed, like the application object; only the
-// temporary program folder is removed at exit.
+// Kept to the end of the run and never destroyed, like the application object; the
+// temporary program folder goes with the run's own temporary folder.
 GameHarness* g_game = nullptr;
 TGameState* g_fresh = nullptr;
-std::string g_dir;
 
 } // namespace
 
@@ -20,11 +17,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char*** argv)
     fuzzgame::App((*argv)[0]);
     g_game = fuzzgame::Game().release();
     g_fresh = new TGameState(g_game->form());
-    g_dir = g_game->dir();
-    std::atexit([] {
-        std::error_code ignored;
-        std::filesystem::remove_all(g_dir, ignored);
-    });
     return 0;
 }
 

@@ -2,6 +2,7 @@
 // their size or the caller's limit. Each read runs in a child of its own, so that a read
 // that waits or never ends fails the test instead of holding it.
 #include "readfile.h"
+#include "temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -86,9 +87,9 @@ class ReadFile : public testing::Test {
 protected:
     void SetUp() override
     {
-        char tmpl[] = "/tmp/readfile_test.XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = std::string(tmpl) + "/";
+        dir_ = NewTempFolder("readfile_test");
+        ASSERT_FALSE(dir_.empty());
+        dir_ += "/";
     }
     void TearDown() override
     {

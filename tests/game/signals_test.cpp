@@ -80,7 +80,8 @@ protected:
     void Start()
     {
         std::vector<std::string> env = {"QT_QPA_PLATFORM=offscreen", "SDL_AUDIODRIVER=dummy", "PATH=/usr/bin:/bin",
-                                        "HOME=" + dir_ + "home", "XDG_RUNTIME_DIR=" + dir_ + "home/run"};
+                                        "HOME=" + dir_ + "home", "XDG_RUNTIME_DIR=" + dir_ + "home/run",
+                                        "TMPDIR=" + fs::temp_directory_path().string()};
         game_ = SpawnWithOutput(dir_ + "pomuteran", std::move(env), dir_ + "output");
         ASSERT_GT(game_, 0);
     }

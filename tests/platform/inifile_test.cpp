@@ -1,4 +1,6 @@
 #include "inifile.h"
+#include "readfile.h"
+#include "temp_folder.h"
 
 #include <QString>
 #include <gtest/gtest.h>
@@ -18,9 +20,8 @@ class IniFileTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char tmpl[] = "/tmp/inifile_test.XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
+        dir_ = NewTempFolder("inifile_test");
+        ASSERT_FALSE(dir_.empty());
         path_ = dir_ + "/Settei.ini";
     }
     void TearDown() override { fs::remove_all(dir_); }

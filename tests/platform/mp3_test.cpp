@@ -1,4 +1,5 @@
 #include "mp3.h"
+#include "temp_folder.h"
 
 
 #include <gtest/gtest.h>
@@ -42,9 +43,8 @@ class Mp3Test : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char tmpl[] = "/tmp/mp3_test.XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
+        dir_ = NewTempFolder("mp3_test");
+        ASSERT_FALSE(dir_.empty());
         music_ = dir_ + "/tamsp13.mp3";
         WriteMp3(music_);
         SetMp3Observer([this](const std::string& call) { calls_.push_back(call); });

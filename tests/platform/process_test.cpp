@@ -1,4 +1,5 @@
 #include "process.h"
+#include "temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -34,9 +35,8 @@ class ProcessTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char tmpl[] = "/tmp/process_test.XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
+        dir_ = NewTempFolder("process_test");
+        ASSERT_FALSE(dir_.empty());
     }
     void TearDown() override
     {

@@ -1,4 +1,6 @@
 // The speech program, run as the game runs it: one process per command.
+#include "temp_folder.h"
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -48,9 +50,8 @@ class SofTalkTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char tmpl[] = "/tmp/softalk_test.XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
+        dir_ = NewTempFolder("softalk_test");
+        ASSERT_FALSE(dir_.empty());
         fs::create_directory(dir_ + "/run");
         fs::create_directory(dir_ + "/bin");
         fs::create_directory(dir_ + "/nobin");

@@ -1,6 +1,7 @@
 #include "sound.h"
 
 #include "mp3.h"
+#include "temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -48,9 +49,8 @@ class SoundTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char tmpl[] = "/tmp/sound_test.XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
+        dir_ = NewTempFolder("sound_test");
+        ASSERT_FALSE(dir_.empty());
         wave_ = dir_ + "/seikai.wav";
         WriteWave(wave_);
         SetSoundObserver([this](int channel) { plays_.push_back(channel); });

@@ -44,7 +44,8 @@ protected:
     {
         std::vector<std::string> env = {std::string("DISPLAY=") + std::getenv("DISPLAY"), "QT_QPA_PLATFORM=xcb",
                                         "LC_ALL=C.UTF-8", "SDL_AUDIODRIVER=dummy", "PATH=/usr/bin:/bin",
-                                        "HOME=" + dir_ + "home", "XDG_RUNTIME_DIR=" + dir_ + "home/run"};
+                                        "HOME=" + dir_ + "home", "XDG_RUNTIME_DIR=" + dir_ + "home/run",
+                                        "TMPDIR=" + fs::temp_directory_path().string()};
         game_ = SpawnWithOutput(dir_ + "pomuteran", std::move(env), dir_ + "output");
         ASSERT_GT(game_, 0);
     }

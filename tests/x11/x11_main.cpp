@@ -2,6 +2,7 @@
 // its own, started here, as the game runs on a player's. Without a server they fail: the
 // set-up installs one.
 #include "application.h"
+#include "temp_folder.h"
 #include "xserver.h"
 
 #include <QApplication>
@@ -11,6 +12,7 @@
 
 int main(int argc, char** argv)
 {
+    UseOwnTempFolder();
     testing::InitGoogleTest(&argc, argv);
     if (GTEST_FLAG_GET(list_tests))
         return RUN_ALL_TESTS();

@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -89,10 +90,11 @@ bool XServer::Start(std::string& error)
         return false;
     }
     fcntl(ready[0], F_SETFD, FD_CLOEXEC);
-    char logName[] = "/tmp/xvfb-log-XXXXXX";
-    const int log = mkostemp(logName, O_CLOEXEC);
+    std::error_code noTemp;
+    std::string logName = std::filesystem::temp_directory_path(noTemp).string() + "/xvfb-log-XXXXXX";
+    const int log = noTemp ? -1 : mkostemp(logName.data(), O_CLOEXEC);
     if (log >= 0)
-        unlink(logName);
+        unlink(logName.c_str());
     const std::string fd = std::to_string(ready[1]);
     const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
                           // Gone with the last client, the test's own connection, however the test ends.
