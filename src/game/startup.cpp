@@ -70,19 +70,19 @@ void TForm1::FormCreate()
         FSounds[i] = std::make_unique<TDDSDWaveData>(*DDSD1, AppDir + SoundFile(i));
     for (int i = 0; i < 17; ++i)
         DDSD1->Channel(i).setWaveData(FSounds[i].get());
-    // 9.
-    if (FileExists(AppDir + "Data/Settei.ini")) {
+    // 9. A file that is missing or cannot be read gives every default, which leaves the
+    //    writers and the speech item as they are.
+    {
         TIniFile ini(AppDir + "Data/Settei.ini");
         const QString face = FromAnsi(ini.ReadString("Font", "Name", ToAnsi(Font.Name)));
-        for (const QString& installed : InstalledFontNames()) {
-            if (installed == face) {
-                const int charset = ini.ReadInteger("Font", "Charset", SHIFTJIS_CHARSET);
-                FTileWriter->Font.Charset = charset;
-                FTileWriter->Font.Name = face;
-                FInfoWriter->Font.Charset = charset;
-                FInfoWriter->Font.Name = face;
-                break;
-            }
+        // The writers keep the name as the player chose it, in whichever language that
+        // was: the close writes it back, and drawing finds the font under any of its names.
+        if (IsInstalledFace(face)) {
+            const int charset = ini.ReadInteger("Font", "Charset", SHIFTJIS_CHARSET);
+            FTileWriter->Font.Charset = charset;
+            FTileWriter->Font.Name = face;
+            FInfoWriter->Font.Charset = charset;
+            FInfoWriter->Font.Name = face;
         }
         MenuTalk->SetChecked(ini.ReadBool("Talk", "Value", true));
     }

@@ -2,7 +2,6 @@
 // Fonts as the class library describes them, and the faces that stand in on Linux.
 #include <QFont>
 #include <QString>
-#include <QStringList>
 
 enum : int { ANSI_CHARSET = 0, DEFAULT_CHARSET = 1, SHIFTJIS_CHARSET = 128 };
 
@@ -17,7 +16,8 @@ struct TFont {
     // Points at 96 dots per inch, whatever the screen.
     void SetSize(int points);
     int Size() const;
-    // The face mapped to an installed one, pixel sized, hinting as the screen does.
+    // The face mapped to an installed one under the name this run lists it by, pixel sized,
+    // hinting as the screen does.
     QFont ToQFont() const;
 };
 
@@ -26,5 +26,10 @@ QString MapFaceName(const QString& face);
 // The stock GUI font's face: the application's default face, or IPA P Gothic where that
 // face cannot show Japanese.
 QString StockGuiFontFace();
-// The installed faces, in the order the system lists them.
-QStringList InstalledFontNames();
+// Whether an installed font goes by exactly this name, same letters and same case. A font
+// may have a name in each of its languages ("IPAMincho", "IPA明朝"), and the system lists it
+// by the one of the language the program runs in; every one of them counts.
+bool IsInstalledFace(const QString& face);
+// The name this run lists the installed font that goes by face under; face itself when no
+// installed font goes by it.
+QString ListedFaceName(const QString& face);

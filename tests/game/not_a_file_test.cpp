@@ -114,11 +114,13 @@ std::vector<Place> Places()
 {
     const auto path = [](const GameHarness& h, const char* file) { return h.dir() + file; };
     return {
-        // Read at start-up only if it is a file; read again by the writer at the close,
-        // which keeps the other lines of the file it replaces.
+        // Read at start-up, which takes the defaults; read again by the writer at the
+        // close, which keeps the other lines of the file it replaces.
         {"Settings", "Data/Settei.ini",
          [](GameHarness& h, Kind, Problems& p) {
              p.Told(h, {});
+             p.Expect(h->MenuTalk->Checked(), "speech is off");
+             p.Expect(h->FTileWriter->Font.Name == StockGuiFontFace(), "the tiles lost the default face");
              StartUpGoesOn(h, p);
              h.dialogs.told.clear();
              p.Expect(h.Close(), "the close did not complete");
