@@ -608,3 +608,83 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
+
+namespace {
+
+// A saved game of mode 0 whose question 1 is the player's idiom, in a running game.
+void SaveWithTheIdiomInSlot1(GameHarness& h)
+{
+    h.StartGame(0);
+    h->SaveGame(0);
+    h->Save[0].CurSrcIdx[1] = -1;
+}
+
+const QString kContinueRefused = QStringLiteral("「Data/Mode0.dat」に保存されたゲームを続きから始められません。\r");
+
+} // namespace
+
+// A tuika.ini that is there but cannot be read is not taken for a missing one: continuing
+// says why, with the system's reason, and that mode starts afresh instead of continuing with
+// a stand-in idiom; the saved game is continued whole once the file can be read.
+TEST(SaveFiles, TuikaIniThatCannotBeReadIsTold)
+{
+    const struct {
+        const char* name;
+        std::function<void(const std::string& path)> make;
+        QString reason;
+    } cases[] = {
+        {"noPermission",
+         [](const std::string& p) {
+             WriteBytes(p, "[1]\r\nJukugo=" + ToAnsi(QStringLiteral("甲乙丙丁")) + "\r\n");
+             fs::permissions(p, fs::perms::none);
+         },
+         QStringLiteral("アクセスが拒否されました。")},
+        {"readFails", [](const std::string& p) { fs::create_symlink("/proc/self/mem", p); },
+         QStringLiteral("入出力エラーが発生しました。")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameHarness h;
+        SaveWithTheIdiomInSlot1(h);
+        const std::string ini = h.dir() + "Data/tuika.ini";
+        c.make(ini);
+        h.dialogs.told.clear();
+        {
+            const FilePermissionsHold hold;
+            EXPECT_FALSE(h->LoadGame(0));
+        }
+        EXPECT_EQ(h.dialogs.told,
+                  std::vector<QString>{kContinueRefused + QStringLiteral("「Data/tuika.ini」を読み込めません。\r") + c.reason});
+        EXPECT_EQ(h->UserCount, 0) << "a stand-in idiom joined the player's";
+        fs::remove(ini);
+        WriteBytes(ini, "[1]\r\nJukugo=" + ToAnsi(QStringLiteral("甲乙丙丁")) + "\r\n");
+        h.dialogs.told.clear();
+        EXPECT_TRUE(h->LoadGame(0));
+        EXPECT_EQ(h->CurIdiom[1], QStringLiteral("甲乙丙丁"));
+        EXPECT_EQ(h.dialogs.told, std::vector<QString>{});
+    }
+}
+
+// Where the undo file of a save belongs stands something that is no file: saves and loads
+// of the player's idioms fail, naming it, and leave it as it is.
+TEST(SaveFiles, UndoPlaceThatIsNoFileStopsSavesAndLoadsOfThePlayersIdioms)
+{
+    GameHarness h;
+    SaveWithTheIdiomInSlot1(h);
+    const std::string undo = h.dir() + "Data/tuika.ini.undo";
+    fs::create_directory(undo);
+    const QString named = QStringLiteral("「Data/tuika.ini.undo」を読み込めません。\r通常のファイルではありません。");
+    h.dialogs.told.clear();
+    EXPECT_FALSE(h->LoadGame(0));
+    EXPECT_EQ(h.dialogs.told, std::vector<QString>{kContinueRefused + named});
+    h->CurSrcIdx[0] = -1;
+    h->SavedFlag = 0;
+    h->S2->SetEnabled(true);
+    h.dialogs.told.clear();
+    h.dialogs.answers = {mrYes};
+    h->S2->Action()->trigger();
+    EXPECT_EQ(h.dialogs.told, std::vector<QString>{QStringLiteral("ゲームを保存できません。") + named});
+    EXPECT_EQ(h->SavedFlag, 0);
+    EXPECT_FALSE(fs::exists(h.dir() + "Data/tuika.ini"));
+    EXPECT_TRUE(fs::is_directory(undo));
+}
