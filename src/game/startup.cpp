@@ -38,23 +38,20 @@ std::string SoundFile(int i)
 
 void TForm1::FormCreate()
 {
-    // 1. The device was put in window mode for the client size when the form was built;
-    //    the window shows now.
+    // The device took the client size when the window was built; the order below is the
+    // one the game's parts need: each uses only what comes before it.
     show();
-    // 2.
     FScene = std::make_unique<TSXScene>(DG);
-    // 3.
     timeBeginPeriod(1);
-    // 4.
+    // Every file of the game is named from the program folder.
     AppDir = ApplicationExeDir();
     // A write that a kill cut short leaves its temporary file beside the one it replaces.
     for (const std::string& file : kWrittenFiles)
         RemoveStaleReplacements(AppDir + file);
-    // 5. Without the file the hand stays the default arrow.
+    // Without the cursor file the hand stays the default arrow.
     handCursor_ = LoadCursorFromFile(AppDir + "Data/hand.cur");
-    // 6.
+    // The three text writers start with the system's face; the settings may change two.
     Font.Name = StockGuiFontFace();
-    // 7.
     FTileWriter = std::make_unique<TSXTextWriter>();
     FTileWriter->Font = Font;
     FInfoWriter = std::make_unique<TSXTextWriter>();
@@ -65,13 +62,13 @@ void TForm1::FormCreate()
     FScoreWriter->Font = Font;
     FScoreWriter->Font.SetSize(20);
     FScoreWriter->Font.Bold = FScoreWriter->Font.Italic = true;
-    // 8.
+    // Sound i always plays on channel i; one that cannot be loaded stays silent.
     for (int i = 0; i < 17; ++i)
         FSounds[i] = std::make_unique<TDDSDWaveData>(*DDSD1, AppDir + SoundFile(i));
     for (int i = 0; i < 17; ++i)
         DDSD1->Channel(i).setWaveData(FSounds[i].get());
-    // 9. A file that is missing or cannot be read gives every default, which leaves the
-    //    writers and the speech item as they are.
+    // The settings. A file that is missing or cannot be read gives every default, which
+    // leaves the writers and the speech item as they are.
     {
         TIniFile ini(AppDir + "Data/Settei.ini");
         const QString face = FromAnsi(ini.ReadString("Font", "Name", ToAnsi(Font.Name)));
@@ -86,7 +83,7 @@ void TForm1::FormCreate()
         }
         MenuTalk->SetChecked(ini.ReadBool("Talk", "Value", true));
     }
-    // 10.
+    // The speech program, before anything can ask it to speak.
     TalkStart();
     // The saved games. A save that was cut short between its two files is finished first,
     // unless another copy of the game is saving now; what cannot be finished now, the
@@ -98,7 +95,7 @@ void TForm1::FormCreate()
     }
     for (int n = 0; n < 2; ++n)
         ReadSaveFile(n);
-    // 12. Textures and layout.
+    // Textures, and the layout of barrels and answer places that their sizes give.
     int backgroundError = 0;
     if (std::optional<QImage> bg = DecodeJpegFile(AppDir + "Data/haikei.jpg", &backgroundError)) {
         BackgroundTex.LoadFromBitmap(*bg);
@@ -143,14 +140,13 @@ void TForm1::FormCreate()
         AnsSlot[k].Y = 30;
     }
     TargetBarrel = -1;
-    // 13, 14.
+    // The idioms: the built-in table first, then the player's own after it.
     FillBuiltinIdioms();
     LoadUserIdioms();
-    // 15.
     vbmp3_init();
-    // 16. No random number is drawn before this.
+    // No random number is drawn before this.
     Randomize();
-    // 17. The title screen.
+    // The title screen, in the random-jump mode, until the first arrow click.
     SavedFlag = 1;
     Waiting = 1;
     StartTime = timeGetTime();
