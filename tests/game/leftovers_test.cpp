@@ -356,11 +356,17 @@ protected:
     // step k.
     ChildRun KillSave(int k)
     {
+        OldFilesNewRound();
+        return RunInChild(dir_, k, [this] { h_->SaveGame(GetParam().mode); });
+    }
+
+    // A run on the old files, with the new round to save.
+    void OldFilesNewRound()
+    {
         PutFiles(dir_, old_);
         h_.dialogs.answers.clear();
         h_.Restart();
         SetRound(h_, GetParam().mode, GetParam().now);
-        return RunInChild(dir_, k, [this] { h_->SaveGame(GetParam().mode); });
     }
 
     // The next run holds the files of one save and continues its game, the new one's when
@@ -582,9 +588,7 @@ const SaveCase kThirdSave{3333, {true, true}, {QStringLiteral("一二三四"), Q
 TEST_P(KilledSave, SecondCopyStartingDuringASaveLeavesItToFinish)
 {
     const KillCase& c = GetParam();
-    PutFiles(dir_, old_);
-    h_.Restart();
-    SetRound(h_, c.mode, c.now);
+    OldFilesNewRound();
     SavingCopy copy(h_, c.mode, dir_);
     ASSERT_TRUE(copy.Held());
     const Files between = SaveFiles(dir_);
@@ -602,9 +606,7 @@ TEST_P(KilledSave, SecondCopyStartingDuringASaveLeavesItToFinish)
 TEST_P(KilledSave, SecondCopySavingDuringASaveIsRefused)
 {
     const KillCase& c = GetParam();
-    PutFiles(dir_, old_);
-    h_.Restart();
-    SetRound(h_, c.mode, c.now);
+    OldFilesNewRound();
     SavingCopy copy(h_, c.mode, dir_);
     ASSERT_TRUE(copy.Held());
     // This copy's round, put in place without a load, which would wait for the other too.
