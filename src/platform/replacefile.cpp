@@ -2,7 +2,6 @@
 
 #include "readfile.h"
 
-
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -192,6 +191,16 @@ bool ReplaceFile(const std::string& path, const std::string& data, int* error)
     return true;
 }
 
+bool MayBeReplaced(const std::string& path)
+{
+    const std::string file = WrittenFile(path);
+    if (file.empty())
+        return false;
+    // As this process may write now: root bound by the permissions, a read-only mount.
+    const auto may = [](const std::string& p, int mode) { return ::faccessat(AT_FDCWD, p.c_str(), mode, AT_EACCESS) == 0; };
+    return may(FolderOf(file), W_OK | X_OK) && (!may(file, F_OK) || may(file, W_OK));
+}
+
 bool RemoveFile(const std::string& path, int* error)
 {
     if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
@@ -210,7 +219,7 @@ void RemoveStaleReplacements(const std::string& name)
     if (path.empty())
         return;
     const size_t slash = path.rfind('/');
-    const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    const std::string dir = FolderOf(path) + "/";
     const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
     DIR* d = ::opendir(dir.c_str());
     if (!d)

@@ -15,6 +15,11 @@ bool ReplaceFile(const std::string& path, const std::string& bytes, int* error =
 // still to be made). Empty, with errno's value in error, when the links cannot be followed.
 std::string WrittenFile(const std::string& path, int* error = nullptr);
 
+// Whether the permissions let ReplaceFile replace path (the folder it writes in, and the
+// file where there is one): when they do, a write that failed failed for something that can
+// be mended while the program waits (a full disk, a folder in the way).
+bool MayBeReplaced(const std::string& path);
+
 // Removes a file; one that is not there counts as removed. False with errno's value in
 // error when it stays.
 bool RemoveFile(const std::string& path, int* error = nullptr);

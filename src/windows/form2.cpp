@@ -17,8 +17,6 @@
 #include <QShowEvent>
 #include <QTextBlock>
 
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <new>
@@ -41,25 +39,6 @@ QByteArray Digest(const QPlainTextEdit* memo)
         hash.addData(QByteArrayView("\n", 1));
     }
     return hash.result();
-}
-
-// As this process may write there now (root bound by the permissions, a read-only mount).
-bool Writable(const std::string& path, int mode)
-{
-    return faccessat(AT_FDCWD, path.c_str(), mode, AT_EACCESS) == 0;
-}
-
-// Whether the permissions let the file be replaced, where a link leads included: if so, a
-// write that failed failed for something the player can mend while the window waits (a
-// full disk, a folder in the way).
-bool MayBeReplaced(const std::string& path)
-{
-    const std::string file = WrittenFile(path);
-    if (file.empty())
-        return false;
-    const size_t slash = file.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : file.substr(0, slash + 1);
-    return Writable(folder, W_OK | X_OK) && (!Writable(file, F_OK) || Writable(file, W_OK));
 }
 
 // Line ends are not counted, so that a file the window has written back, with CR LF after
@@ -236,7 +215,8 @@ void TForm2::FormCloseQuery(QObject*, bool& CanClose)
         const QString failed =
             QStringLiteral("ファイル「%1」を作成できません。\r%2").arg(PathForDisplay(path), SystemReason(error));
         if (MayBeReplaced(path)) {
-            // Try again.
+            // Something the player can mend while the window waits (a full disk, a folder
+            // in the way): try again.
             ShowMessage(failed);
             CanClose = false;
         } else if (MessageDlg(failed + QStringLiteral("\r変更を保存せずに閉じますか？"), mtConfirmation, {mbYes, mbNo},

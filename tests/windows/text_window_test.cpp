@@ -76,6 +76,18 @@ protected:
             QApplication::sendEvent(Form2->Memo1, &press);
         }
     }
+    // A case's idiom file, or none, with nothing told or asked yet; the program folder as
+    // it is then.
+    std::vector<std::string> PutIdiomFile(const std::optional<std::string>& file)
+    {
+        fs::remove(IdiomPath());
+        if (file)
+            WriteBytes(IdiomPath(), *file);
+        h.dialogs.told.clear();
+        h.dialogs.asked.clear();
+        h.dialogs.buttons.clear();
+        return Folder();
+    }
     // Files left beside the idiom file by a write (a temporary file not renamed).
     // The program folder's names, sizes and times.
     std::vector<std::string> Folder() const
@@ -614,12 +626,7 @@ TEST_F(TextWindow, ReadOnlyFolderLetsAnUnchangedTextClose)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        fs::remove(IdiomPath());
-        if (c.file)
-            WriteBytes(IdiomPath(), *c.file);
-        h.dialogs.told.clear();
-        h.dialogs.asked.clear();
-        const std::vector<std::string> before = Folder();
+        const std::vector<std::string> before = PutIdiomFile(c.file);
         {
             const ReadOnlyFolder readOnly(h.dir());
             Show(kEdit);
@@ -655,13 +662,7 @@ TEST_F(TextWindow, ReadOnlyFolderAsksBeforeDroppingAChange)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        fs::remove(IdiomPath());
-        if (c.file)
-            WriteBytes(IdiomPath(), *c.file);
-        h.dialogs.told.clear();
-        h.dialogs.asked.clear();
-        h.dialogs.buttons.clear();
-        const std::vector<std::string> before = Folder();
+        const std::vector<std::string> before = PutIdiomFile(c.file);
         const ReadOnlyFolder readOnly(h.dir());
         Show(kEdit);
         const size_t toldAtShow = h.dialogs.told.size();
