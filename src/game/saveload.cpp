@@ -13,6 +13,7 @@
 #include <cstring>
 #include <optional>
 #include <stdexcept>
+#include <string_view>
 #include <unistd.h>
 
 namespace {
@@ -69,9 +70,26 @@ std::string UndoBytes(int32_t mode, const TSaveRecord& record, const std::option
     return bytes + iniBefore.value_or(std::string());
 }
 
+// A file that already holds what it held before is left as it is: one that may not be
+// written stays in nobody's way.
 bool PutBack(const std::string& path, const std::optional<std::string>& before, int* error)
 {
+    std::string now;
+    int e = 0;
+    // No more is read than tells them apart.
+    const bool there = ReadFileBytes(path, now, e, before ? before->size() + 1 : 0);
+    if (before ? there && now == *before : !there && e == ENOENT)
+        return true;
     return before ? ReplaceFile(path, *before, error) : RemoveFile(path, error);
+}
+
+// Whether the record is what the file holds.
+bool InFile(const std::string& path, const TSaveRecord& record)
+{
+    std::string bytes;
+    int e = 0;
+    return ReadFileBytes(path, bytes, e, sizeof record + 1) &&
+           bytes == std::string_view(reinterpret_cast<const char*>(&record), sizeof record);
 }
 
 // What a file held before a save replaced it; nullopt when there was none. Throws when it
@@ -102,6 +120,11 @@ QString FileFailure(const TSaveCutShort& left)
 }
 
 const QString kOtherCopySaving = QStringLiteral("ほかに起動しているぽむてらんが、いまゲームを保存しています。");
+
+// The saved game stays on disk, and a new start reads it afresh, with whatever the other
+// copy saved meanwhile.
+const QString kContinueLater = QStringLiteral("このモードは最初から始まります。保存されたゲームを続けるには、少し待ってから、"
+                                              "このゲームを保存せずにぽむてらんを終了し、起動し直してください。");
 
 QString CannotSave(const QString& why) { return QStringLiteral("ゲームを保存できません。") + why; }
 
@@ -259,8 +282,11 @@ void TForm1::SaveGame(int32_t N)
     if (withIni) {
         int error = 0;
         iniBefore = BytesBefore(iniPath);
-        if (!ReplaceFile(undoPath, UndoBytes(N, rec, iniBefore), &error))
+        if (!ReplaceFile(undoPath, UndoBytes(N, rec, iniBefore), &error)) {
+            // Any undo file there was went just now: what is there is this one's.
+            RemoveFile(undoPath);
             throw EIniFileException(WriteFailure(undoPath, error), error);
+        }
         std::vector<TIniValue> values;
         for (int k = 0; k < 2; ++k) {
             if (CurSrcIdx[k] != -1)
@@ -273,14 +299,23 @@ void TForm1::SaveGame(int32_t N)
         try {
             TIniFile(iniPath).WriteValues(values);
         } catch (const EIniFileException&) {
-            RemoveFile(undoPath);
+            // A replacement whose folder could not be synced did replace tuika.ini: it
+            // goes back. What cannot go back now, the undo file keeps for the next try.
+            if (PutBack(iniPath, iniBefore, nullptr))
+                RemoveFile(undoPath);
             throw;
         }
     }
     QString reason;
     if (!WriteSaveFile(N, rec, &reason)) {
-        // Should tuika.ini not go back now, the undo file stays for the next try.
-        if (withIni && PutBack(iniPath, iniBefore, nullptr))
+        // A record whose folder could not be synced is in its file all the same: that save
+        // has happened, though it may not outlast a power cut, and the image goes with it.
+        const bool happened = InFile(AppDir + SaveFileName(N), rec);
+        if (happened)
+            Save[N & 1] = rec;
+        // Otherwise tuika.ini goes back, or, should it not go back now, the undo file
+        // stays for the next try.
+        if (withIni && (happened || PutBack(iniPath, iniBefore, nullptr)))
             RemoveFile(undoPath);
         throw std::runtime_error((QStringLiteral("ファイル ") + PathForDisplay(AppDir + SaveFileName(N)) +
                                   QStringLiteral(" を作成できません。") + reason)
@@ -351,30 +386,34 @@ TSaveCutShort FinishSaveCutShort(const std::string& appDir)
 std::optional<TIniFile> TForm1::SavedQuestions(int32_t mode)
 {
     const std::string iniPath = AppDir + kQuestionsFile;
-    const FolderLock lock(AppDir + "Data", kSavePatienceMs);
-    if (lock.Busy()) {
-        ShowMessage(CannotContinue(mode, QStringLiteral("\r") + kOtherCopySaving));
-        return std::nullopt;
+    std::optional<TIniFile> ini;
+    QString why;
+    // The lock is let go before the player is told anything: another copy must not wait
+    // on a box this one shows.
+    {
+        const FolderLock lock(AppDir + "Data", kSavePatienceMs);
+        if (lock.Busy()) {
+            why = kOtherCopySaving + QChar('\r') + kContinueLater;
+        } else if (const TSaveCutShort left = FinishSaveCutShort(AppDir); left.iniBefore) {
+            // The save that replaced tuika.ini never committed: the idioms of the records
+            // on disk are those it kept.
+            ini.emplace(iniPath, left.iniBefore->value_or(std::string()));
+        } else if (left.error != 0 && left.step == TSaveCutShort::TStep::Read) {
+            // An undo file that stays once its work is done stands in nobody's way.
+            why = FileFailure(left);
+        } else {
+            // Without the file, or without a key, the stand-in idioms take their place.
+            std::string bytes;
+            int error = 0;
+            if (ReadFileBytes(iniPath, bytes, error) || error == ENOENT)
+                ini.emplace(iniPath, std::move(bytes));
+            else
+                why = FileFailure({error, kQuestionsFile, TSaveCutShort::TStep::Read, {}});
+        }
     }
-    const TSaveCutShort left = FinishSaveCutShort(AppDir);
-    // The save that replaced tuika.ini never committed: the idioms of the records on disk
-    // are those it kept.
-    if (left.iniBefore)
-        return TIniFile(iniPath, left.iniBefore->value_or(std::string()));
-    // An undo file that stays once its work is done stands in nobody's way.
-    if (left.error != 0 && left.step == TSaveCutShort::TStep::Read) {
-        ShowMessage(CannotContinue(mode, QStringLiteral("\r") + FileFailure(left)));
-        return std::nullopt;
-    }
-    // Without the file, or without a key, the stand-in idioms take their place.
-    std::string bytes;
-    int error = 0;
-    if (!ReadFileBytes(iniPath, bytes, error) && error != ENOENT) {
-        ShowMessage(CannotContinue(mode, QStringLiteral("\r") +
-                                             FileFailure({error, kQuestionsFile, TSaveCutShort::TStep::Read, {}})));
-        return std::nullopt;
-    }
-    return TIniFile(iniPath, std::move(bytes));
+    if (!ini)
+        ShowMessage(CannotContinue(mode, QChar('\r') + why));
+    return ini;
 }
 
 bool TForm1::LoadGame(int32_t N)

@@ -90,13 +90,17 @@ std::string FolderOf(const std::string& path)
     return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
 }
 
-void SyncFolderOf(const std::string& path)
+// errno's value when the folder holding path did not reach the disk, else 0. A folder that
+// cannot be opened (one the player may write but not read) cannot be synced at all, nor
+// one on a file system that syncs no folders (EINVAL): neither is a failure.
+int SyncFolderOf(const std::string& path)
 {
     const int dir = ::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir < 0)
-        return;
-    ::fsync(dir);
+        return 0;
+    const int error = ::fsync(dir) == 0 || errno == EINVAL ? 0 : errno;
     ::close(dir);
+    return error;
 }
 
 } // namespace
@@ -162,8 +166,11 @@ bool ReplaceFile(const std::string& path, const std::string& data, int* error)
     bool ok = WriteAll(fd, data);
     e = ok ? 0 : errno;
     if (ok && hadOld) {
-        // The player's file stays theirs where the system lets us keep it so.
-        (void)!::fchown(fd, old.st_uid, old.st_gid);
+        // The player's file stays theirs where the system lets us keep it so. Another
+        // member's file in a folder a group shares keeps at least its group, so that the
+        // others may still open it.
+        if (::fchown(fd, old.st_uid, old.st_gid) != 0)
+            (void)!::fchown(fd, uid_t(-1), old.st_gid);
         ::fchmod(fd, old.st_mode & 07777);
     }
     if (::fsync(fd) != 0 && ok) {
@@ -185,20 +192,11 @@ bool ReplaceFile(const std::string& path, const std::string& data, int* error)
         return failed(e == 0 ? EIO : e);
     }
     // The rename is on disk before the caller writes its next file: the files of a save
-    // reach the disk in the order they are written, whenever the power goes.
-    SyncFolderOf(file);
+    // reach the disk in the order they are written, whenever the power goes. One that may
+    // not be is no replacement the caller can count on.
+    const int synced = SyncFolderOf(file);
     Step(path, TReplaceStep::Replaced);
-    return true;
-}
-
-bool MayBeReplaced(const std::string& path)
-{
-    const std::string file = WrittenFile(path);
-    if (file.empty())
-        return false;
-    // As this process may write now: root bound by the permissions, a read-only mount.
-    const auto may = [](const std::string& p, int mode) { return ::faccessat(AT_FDCWD, p.c_str(), mode, AT_EACCESS) == 0; };
-    return may(FolderOf(file), W_OK | X_OK) && (!may(file, F_OK) || may(file, W_OK));
+    return synced == 0 || failed(synced);
 }
 
 bool RemoveFile(const std::string& path, int* error)

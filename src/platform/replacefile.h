@@ -8,17 +8,14 @@
 #include <string>
 
 // False when the file could not be written; error then holds errno's value or
-// kNotRegularFile. Once it returns true, the new file is on disk, its folder synced.
+// kNotRegularFile. Once it returns true, the new file is on disk, its folder synced (where
+// the folder can be opened to be synced). A folder whose sync fails makes it false: the
+// new file is then in place, but may not outlast a power cut.
 bool ReplaceFile(const std::string& path, const std::string& bytes, int* error = nullptr);
 
 // The file that writing path replaces: path itself, or where its links lead (maybe a file
 // still to be made). Empty, with errno's value in error, when the links cannot be followed.
 std::string WrittenFile(const std::string& path, int* error = nullptr);
-
-// Whether the permissions let ReplaceFile replace path (the folder it writes in, and the
-// file where there is one): when they do, a write that failed failed for something that can
-// be mended while the program waits (a full disk, a folder in the way).
-bool MayBeReplaced(const std::string& path);
 
 // Removes a file; one that is not there counts as removed. False with errno's value in
 // error when it stays.

@@ -6,7 +6,6 @@
 #include "filetext.h"
 #include "font.h"
 #include "readfile.h"
-#include "replacefile.h"
 #include "textfile.h"
 
 #include <QCryptographicHash>
@@ -212,17 +211,14 @@ void TForm2::FormCloseQuery(QObject*, bool& CanClose)
     }
     int error = 0;
     if (!WriteTextLines(path, SplitLines(ToAnsi(Memo1->toPlainText())), &error)) {
+        // Whatever stopped the write (a folder that cannot be written, a full disk, a file
+        // that only takes appends), the player may leave without the change, or keep the
+        // window and close again once it is mended.
         const QString failed =
             QStringLiteral("ファイル「%1」を作成できません。\r%2").arg(PathForDisplay(path), SystemReason(error));
-        if (MayBeReplaced(path)) {
-            // Something the player can mend while the window waits (a full disk, a folder
-            // in the way): try again.
-            ShowMessage(failed);
+        if (MessageDlg(failed + QStringLiteral("\r変更を保存せずに閉じますか？"), mtConfirmation, {mbYes, mbNo}, 0) !=
+            mrYes)
             CanClose = false;
-        } else if (MessageDlg(failed + QStringLiteral("\r変更を保存せずに閉じますか？"), mtConfirmation, {mbYes, mbNo},
-                              0) != mrYes) {
-            CanClose = false;
-        }
         return;
     }
     // From now on the file holds what the memo holds.

@@ -19,8 +19,8 @@ public:
     void FormShow(QObject* Sender);
     // A close without a change writes nothing. After a change, CanClose becomes false when
     // the player would rather keep a file whose bytes the memo cannot write back as they
-    // were, or when the idiom file cannot be written: the window stays open. Where the
-    // folder cannot be written at all it closes when the player chooses to drop the change.
+    // were, or, when the idiom file cannot be written, would rather not drop the change:
+    // the window stays open, and the next close tries again.
     void FormCloseQuery(QObject* Sender, bool& CanClose);
 
     // Exactly this caption edits the idiom file; any other shows the help text.

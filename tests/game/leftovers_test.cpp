@@ -5,6 +5,7 @@
 #include "harness.h"
 
 #include "files.h"
+#include "folder_syncs.h"
 #include "inifile.h"
 #include "permissions.h"
 #include "replacefile.h"
@@ -17,6 +18,7 @@
 #include <filesystem>
 #include <sys/inotify.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -283,6 +285,9 @@ struct KillCase {
 
 void PrintTo(const KillCase& c, std::ostream* os) { *os << c.name; }
 
+// A save of a copy of the game that saves while another one does.
+const SaveCase kThirdSave{3333, {true, true}, {QStringLiteral("一二三四"), QStringLiteral("五六七八")}};
+
 // The round of the save: a record as the game writes it, loaded, with the player's idioms
 // put in its slots; the tiles of the two saves lie differently.
 void SetRound(GameHarness& h, int mode, const SaveCase& s)
@@ -381,6 +386,31 @@ protected:
         EXPECT_EQ(h_.dialogs.told, std::vector<QString>{});
         const std::string record = (saved ? now_ : old_).at(ModeFile(c.mode));
         ExpectTheGameOf(h_.form(), saved ? c.now : c.old, RecordOf(record));
+    }
+
+    // This copy's round of the third save, put in place without a load, which would wait
+    // for another copy that is saving.
+    void ThirdSaveRound()
+    {
+        TForm1& f = h_.form();
+        f.Score = kThirdSave.score;
+        for (int k = 0; k < 2; ++k) {
+            f.CurSrcIdx[k] = -1;
+            f.CurIdiom[k] = kThirdSave.idiom[k];
+            f.CurMeaning[k] = kThirdSave.idiom[k] + QStringLiteral("の意味");
+            f.CurReading[k] = QStringLiteral("よみ");
+        }
+    }
+
+    // ゲーム → 保存, answered Yes, with nothing told before.
+    void SaveFromTheMenu()
+    {
+        TForm1& f = h_.form();
+        f.SavedFlag = 0;
+        f.S2->SetEnabled(true);
+        h_.dialogs.told.clear();
+        h_.dialogs.answers = {mrYes};
+        f.S2->Action()->trigger();
     }
 
     std::string StepName(int k) const { return k < int(steps_.size()) ? steps_[size_t(k)] : "the end"; }
@@ -579,8 +609,6 @@ private:
     bool waited_ = false;
 };
 
-const SaveCase kThirdSave{3333, {true, true}, {QStringLiteral("一二三四"), QStringLiteral("五六七八")}};
-
 } // namespace
 
 // A copy of the game that starts while another is between the two files of its save does
@@ -609,20 +637,9 @@ TEST_P(KilledSave, SecondCopySavingDuringASaveIsRefused)
     OldFilesNewRound();
     SavingCopy copy(h_, c.mode, dir_);
     ASSERT_TRUE(copy.Held());
-    // This copy's round, put in place without a load, which would wait for the other too.
     TForm1& f = h_.form();
-    f.Score = kThirdSave.score;
-    for (int k = 0; k < 2; ++k) {
-        f.CurSrcIdx[k] = -1;
-        f.CurIdiom[k] = kThirdSave.idiom[k];
-        f.CurMeaning[k] = kThirdSave.idiom[k] + QStringLiteral("の意味");
-        f.CurReading[k] = QStringLiteral("よみ");
-    }
-    f.SavedFlag = 0;
-    f.S2->SetEnabled(true);
-    h_.dialogs.told.clear();
-    h_.dialogs.answers = {mrYes};
-    f.S2->Action()->trigger();
+    ThirdSaveRound();
+    SaveFromTheMenu();
     EXPECT_EQ(h_.dialogs.told, std::vector<QString>{QStringLiteral("ゲームを保存できません。ほかに起動しているぽむてらんが、"
                                                                    "いまゲームを保存しています。少し待ってから、もう一度"
                                                                    "保存してください。")});
@@ -636,6 +653,162 @@ TEST_P(KilledSave, SecondCopySavingDuringASaveIsRefused)
     ContinueAtTheTitle(h_, c.mode);
     EXPECT_EQ(h_.dialogs.told, std::vector<QString>{});
     ExpectTheGameOf(h_.form(), kThirdSave, RecordOf(ReadBytes(dir_ + ModeFile(c.mode))));
+}
+
+namespace {
+
+const QString kOtherCopySaving = QStringLiteral("ほかに起動しているぽむてらんが、いまゲームを保存しています。");
+
+} // namespace
+
+// A clear that writes its record while another copy is between the two files of its save
+// waits, then leaves the record unwritten: the pair on disk ends as the other's save.
+TEST_P(KilledSave, ClearDuringAnotherCopysSaveLeavesItWhole)
+{
+    const KillCase& c = GetParam();
+    OldFilesNewRound();
+    SavingCopy copy(h_, c.mode, dir_);
+    ASSERT_TRUE(copy.Held());
+    TForm1& f = h_.form();
+    h_.StartGame(c.mode);
+    // The last idiom, answered right.
+    f.Solved = 29;
+    drive::AnswerNextFrame(f, 1);
+    f.CurIdiom[1].clear();
+    for (int p = 0; p < 4; ++p)
+        f.CurIdiom[1] += f.TileChar[f.AnsBarrel[p]];
+    h_.dialogs.told.clear();
+    h_.Frame();
+    ASSERT_EQ(f.Cleared, 1);
+    EXPECT_EQ(h_.dialogs.told, std::vector<QString>{QStringLiteral("「%1」に書き込めません。今回の記録は保存されません。\r")
+                                                        .arg(QString::fromStdString(ModeFile(c.mode))) +
+                                                    kOtherCopySaving});
+    ASSERT_TRUE(copy.Finish());
+    EXPECT_EQ(SaveFiles(dir_), now_);
+    ExpectOneSave(true);
+}
+
+// Continuing a game with the player's idioms while another copy is between the two files
+// of its save waits, then refuses, saying what to do, and changes no file: the other copy
+// finishes its save whole. A game without the player's idioms reads nothing but its record,
+// and continues.
+TEST_P(KilledSave, ContinueDuringAnotherCopysSaveIsRefused)
+{
+    const KillCase& c = GetParam();
+    OldFilesNewRound();
+    SavingCopy copy(h_, c.mode, dir_);
+    ASSERT_TRUE(copy.Held());
+    const Files between = SaveFiles(dir_);
+    h_.Restart();
+    ContinueAtTheTitle(h_, c.mode);
+    if (c.old.user[0] || c.old.user[1]) {
+        EXPECT_EQ(h_.dialogs.told,
+                  std::vector<QString>{QStringLiteral("「%1」に保存されたゲームを続きから始められません。\r")
+                                           .arg(QString::fromStdString(ModeFile(c.mode))) +
+                                       kOtherCopySaving +
+                                       QStringLiteral("\rこのモードは最初から始まります。保存されたゲームを続けるには、"
+                                                      "少し待ってから、このゲームを保存せずにぽむてらんを終了し、"
+                                                      "起動し直してください。")});
+        EXPECT_EQ(h_->Score, 0);
+    } else {
+        EXPECT_EQ(h_.dialogs.told, std::vector<QString>{});
+        ExpectTheGameOf(h_.form(), c.old, RecordOf(old_.at(ModeFile(c.mode))));
+    }
+    EXPECT_EQ(SaveFiles(dir_), between);
+    EXPECT_TRUE(fs::exists(dir_ + kUndoFileName));
+    ASSERT_TRUE(copy.Finish());
+    EXPECT_EQ(SaveFiles(dir_), now_);
+    ExpectOneSave(true);
+}
+
+// A save while another copy is between the two files of its save, which it finishes soon,
+// waits for it and then saves: the pair on disk ends as this save's.
+TEST_P(KilledSave, SaveWaitsForACopyWhoseSaveEndsSoon)
+{
+    const KillCase& c = GetParam();
+    OldFilesNewRound();
+    SavingCopy copy(h_, c.mode, dir_);
+    ASSERT_TRUE(copy.Held());
+    ThirdSaveRound();
+    // A few disk writes take the other copy far less than a save is patient.
+    bool finished = false;
+    std::thread other([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        finished = copy.Finish();
+    });
+    SaveFromTheMenu();
+    other.join();
+    TForm1& f = h_.form();
+    EXPECT_TRUE(finished);
+    EXPECT_EQ(h_.dialogs.told, std::vector<QString>{});
+    EXPECT_EQ(f.SavedFlag, 1);
+    h_.Restart();
+    ContinueAtTheTitle(h_, c.mode);
+    EXPECT_EQ(h_.dialogs.told, std::vector<QString>{});
+    ExpectTheGameOf(h_.form(), kThirdSave, RecordOf(ReadBytes(dir_ + ModeFile(c.mode))));
+}
+
+// Each file of a save has its folder synced before the next is written, so that whenever
+// the power goes they reach the disk in order. A sync that fails is a failed save, told
+// with the system's reason: before the record the old save stays whole, from the record
+// on (it is in its file) the new one is the save, in the game as on disk.
+TEST_P(KilledSave, FolderSyncThatFailsIsAFailedSave)
+{
+    const KillCase& c = GetParam();
+    std::vector<std::string> events;
+    int failAt = -1, syncs = -1000;
+    struct Unhook {
+        ~Unhook()
+        {
+            SetReplaceStepHook(nullptr);
+            OnFolderSync(nullptr);
+        }
+    } unhook;
+    SetReplaceStepHook([&](const std::string& path, TReplaceStep step) {
+        const char* const what[] = {" written", " replaced", " removed"};
+        events.push_back(path.substr(dir_.size()) + what[int(step)]);
+    });
+    OnFolderSync([&](const std::string& folder) {
+        events.push_back("synced " + folder);
+        return syncs++ == failAt ? EIO : 0;
+    });
+    const std::string data = fs::canonical(dir_ + "Data").string();
+    OldFilesNewRound();
+    events.clear();
+    h_->SaveGame(c.mode);
+    ASSERT_EQ(SaveFiles(dir_), now_);
+    std::vector<std::string> replaced;
+    for (size_t i = 0; i < events.size(); ++i) {
+        if (!events[i].ends_with(" replaced"))
+            continue;
+        replaced.push_back(events[i].substr(0, events[i].size() - 9));
+        EXPECT_EQ(i > 0 ? events[i - 1] : "", "synced " + data) << events[i];
+    }
+    ASSERT_EQ(replaced.back(), ModeFile(c.mode));
+
+    for (failAt = 0; failAt < int(replaced.size()); ++failAt) {
+        SCOPED_TRACE("the folder not synced after " + replaced[size_t(failAt)]);
+        syncs = -1000;
+        OldFilesNewRound();
+        TForm1& f = h_.form();
+        const bool record = failAt == int(replaced.size()) - 1;
+        const TSaveRecord image = f.Save[c.mode];
+        syncs = 0;
+        SaveFromTheMenu();
+        ASSERT_EQ(h_.dialogs.told.size(), 1u);
+        EXPECT_TRUE(h_.dialogs.told[0].endsWith(QStringLiteral("入出力エラーが発生しました。")))
+            << h_.dialogs.told[0].toStdString();
+        EXPECT_EQ(f.SavedFlag, 0);
+        EXPECT_EQ(SaveFiles(dir_), record ? now_ : old_);
+        EXPECT_EQ(Strays(dir_), std::vector<std::string>{});
+        const std::string inMemory(reinterpret_cast<const char*>(&f.Save[c.mode]), sizeof(TSaveRecord));
+        EXPECT_EQ(inMemory, record ? now_.at(ModeFile(c.mode))
+                                   : std::string(reinterpret_cast<const char*>(&image), sizeof image));
+        syncs = -1000;
+        ExpectOneSave(record);
+        if (HasFailure())
+            break;
+    }
 }
 
 // A save whose record is on disk but whose undo file stayed is finished before a save of

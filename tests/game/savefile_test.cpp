@@ -5,6 +5,7 @@
 #include "permissions.h"
 
 #include "dialogs.h"
+#include "folderlock.h"
 #include "inifile.h"
 
 #include <QFile>
@@ -13,6 +14,8 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -688,3 +691,62 @@ TEST(SaveFiles, UndoPlaceThatIsNoFileStopsSavesAndLoadsOfThePlayersIdioms)
     EXPECT_FALSE(fs::exists(h.dir() + "Data/tuika.ini"));
     EXPECT_TRUE(fs::is_directory(undo));
 }
+
+namespace {
+
+// Whether another copy of the game could take the lock of the Data folder now.
+bool AnotherCopyMayLock(const std::string& dir)
+{
+    const pid_t pid = fork();
+    if (pid == 0)
+        _exit(FolderLock(dir + "Data", 0).Busy() ? 1 : 0);
+    int status = -1;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+} // namespace
+
+// Whatever stops a continue or a save, the player is told only once the lock of the Data
+// folder is let go: a second copy never waits on a box this one shows.
+TEST(SaveFiles, LockIsLetGoBeforeThePlayerIsTold)
+{
+    const struct {
+        const char* name;
+        std::function<void(const std::string& dir)> make;
+        bool save; // also tried: a save of the player's idioms
+    } cases[] = {
+        {"tuika.ini a folder", [](const std::string& dir) { fs::create_directory(dir + "Data/tuika.ini"); }, false},
+        {"tuika.ini unreadable",
+         [](const std::string& dir) {
+             WriteBytes(dir + "Data/tuika.ini", "[1]\r\n");
+             fs::permissions(dir + "Data/tuika.ini", fs::perms::none);
+         },
+         false},
+        {"the undo file's place a folder",
+         [](const std::string& dir) { fs::create_directory(dir + "Data/tuika.ini.undo"); }, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameHarness h;
+        SaveWithTheIdiomInSlot1(h);
+        c.make(h.dir());
+        std::vector<bool> mayLock;
+        h.dialogs.onTell = [&](const QString&) { mayLock.push_back(AnotherCopyMayLock(h.dir())); };
+        {
+            const FilePermissionsHold hold;
+            EXPECT_FALSE(h->LoadGame(0));
+            if (c.save) {
+                h->CurSrcIdx[0] = -1;
+                h->SavedFlag = 0;
+                h->S2->SetEnabled(true);
+                h.dialogs.answers = {mrYes};
+                h->S2->Action()->trigger();
+                EXPECT_EQ(h->SavedFlag, 0);
+            }
+        }
+        h.dialogs.onTell = nullptr;
+        EXPECT_EQ(mayLock, std::vector<bool>(c.save ? 2 : 1, true));
+    }
+}
+

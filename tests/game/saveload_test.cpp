@@ -1,4 +1,5 @@
 // Saving the game, loading it back, the save question and the close question.
+#include "file_limit.h"
 #include "files.h"
 #include "harness.h"
 #include "play_support.h"
@@ -1019,35 +1020,6 @@ struct FailCase {
 void PrintTo(const FailCase& c, std::ostream* os) { *os << c.name; }
 
 class SaveFailure : public testing::TestWithParam<FailCase> {};
-
-// The disk takes files up to `bytes` only, while alive.
-class FileLimit {
-public:
-    explicit FileLimit(rlim_t bytes)
-    {
-        if (bytes == 0)
-            return;
-        getrlimit(RLIMIT_FSIZE, &old_);
-        xfsz_ = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit small = old_;
-        small.rlim_cur = bytes;
-        active_ = setrlimit(RLIMIT_FSIZE, &small) == 0;
-    }
-    ~FileLimit() { Lift(); }
-    void Lift()
-    {
-        if (!active_)
-            return;
-        setrlimit(RLIMIT_FSIZE, &old_);
-        std::signal(SIGXFSZ, xfsz_);
-        active_ = false;
-    }
-
-private:
-    rlimit old_{};
-    void (*xfsz_)(int) = nullptr;
-    bool active_ = false;
-};
 
 // Slot 0's texts take as many bytes as those of the older file; slot 1's meaning more.
 const QString kOlderIni = QStringLiteral("[0]\r\nJukugo=古古古古\r\nImi=あいうえ\r\nYomi=かき\r\n[1]\r\nJukugo=旧旧旧旧\r\n"

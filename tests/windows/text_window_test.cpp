@@ -1,5 +1,6 @@
 // The text window: the player's idiom file in and out of the memo, the help text never
 // written, and the failures of reading and writing.
+#include "file_limit.h"
 #include "harness.h"
 #include "permissions.h"
 #include "windows_util.h"
@@ -17,7 +18,13 @@
 #include <QTest>
 
 #include <algorithm>
+#include <fcntl.h>
+#include <memory>
+#include <linux/fs.h>
+#include <optional>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -47,6 +54,21 @@ private:
 };
 
 const QString kDropQuestion = QStringLiteral("\r変更を保存せずに閉じますか？");
+
+// Whether the file takes only appends; false where that flag cannot be changed here (it
+// takes root, and a file system that keeps it).
+bool SetAppendOnly(const std::string& path, bool on)
+{
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    int flags = 0;
+    bool done = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    flags = on ? flags | FS_APPEND_FL : flags & ~FS_APPEND_FL;
+    done = done && ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    close(fd);
+    return done;
+}
 
 class TextWindow : public testing::Test {
 protected:
@@ -314,6 +336,26 @@ TEST_F(TextWindow, FileWhoseBytesTheTextCannotKeepIsToldAndAskedAbout)
     EXPECT_EQ(StrayFiles(), 0);
 }
 
+// What the window found it cannot keep belongs to the file it showed: once that file is
+// gone, a text typed afresh is written without a word of it.
+TEST_F(TextWindow, CharactersNotKeptAreThoseOfTheFileShown)
+{
+    WriteBytes(IdiomPath(), "ok\r\n\x81 abc\r\n");
+    Show(kEdit);
+    ASSERT_EQ(h.dialogs.told.size(), 1u);
+    EXPECT_TRUE(Close());
+    fs::remove(IdiomPath());
+    h.dialogs.told.clear();
+    Show(kEdit);
+    ASSERT_EQ(h.dialogs.told.size(), 1u);
+    EXPECT_TRUE(h.dialogs.told[0].startsWith(QStringLiteral("ファイル「") + QString::fromStdString(IdiomPath()) +
+                                             QStringLiteral("」を開けません。")));
+    Type(QStringLiteral("一期一会"));
+    EXPECT_TRUE(Close());
+    EXPECT_TRUE(h.dialogs.asked.empty());
+    EXPECT_EQ(ReadBytesIfPresent(IdiomPath()), Cp932("一期一会\r\n"));
+}
+
 TEST_F(TextWindow, WhatThePlayerTypesIsSavedAtClose)
 {
     WriteBytes(IdiomPath(), Cp932("見出し\r\n"));
@@ -563,30 +605,76 @@ TEST_F(TextWindow, FileTooLargeAfterAWrittenEditIsLeftAlone)
     EXPECT_EQ(ReadBytesIfPresent(IdiomPath()), large);
 }
 
-// The idiom file cannot be written at close: the error box, the window stays open with its
-// text, and every further close tries again.
-TEST_F(TextWindow, WriteFailureKeepsTheWindowOpen)
+// The idiom file cannot be written at close, for a reason the permissions do not show: the
+// player is asked whether to close without the change. No keeps the window open with it, and
+// every further close tries again; Yes leaves the file as it was; once the cause is mended,
+// a close writes the change.
+TEST_F(TextWindow, EveryWriteFailureAsksBeforeDroppingAChange)
 {
-    WriteBytes(IdiomPath(), Cp932("熟語\r\n"));
-    Show(kEdit);
-    Type(QStringLiteral("追加"));
-    // A folder in the file's place stops every write, root's too.
-    fs::remove(IdiomPath());
-    fs::create_directory(IdiomPath());
-    for (size_t attempt = 1; attempt <= 2; ++attempt) {
-        EXPECT_FALSE(Close());
-        EXPECT_TRUE(Form2->isVisible());
-        ASSERT_EQ(h.dialogs.told.size(), attempt);
-        EXPECT_EQ(h.dialogs.told.back(), QStringLiteral("ファイル「") + QString::fromStdString(IdiomPath()) +
-                                             QStringLiteral("」を作成できません。\rフォルダーです。"));
-        EXPECT_EQ(Memo(), QStringLiteral("熟語\n追加"));
+    struct Case {
+        const char* name;
+        // Stops the writes; false where that cannot be done here.
+        std::function<bool()> block;
+        std::function<void()> mend;
+        QString reason;
+    };
+    std::optional<FileLimit> limit;
+    const Case cases[] = {
+        // Even as root, nothing replaces a folder with a file.
+        {"a folder in the file's place",
+         [&] {
+             fs::remove(IdiomPath());
+             fs::create_directory(IdiomPath());
+             return true;
+         },
+         [&] {
+             fs::remove(IdiomPath());
+             WriteBytes(IdiomPath(), Cp932("熟語\r\n"));
+         },
+         QStringLiteral("フォルダーです。")},
+        {"a full disk",
+         [&] {
+             limit.emplace(4);
+             return true;
+         },
+         [&] { limit.reset(); }, QStringLiteral("ファイルが大きすぎます。")},
+        // A file that only takes appends (root may set that) is never renamed over.
+        {"an append-only file", [&] { return SetAppendOnly(IdiomPath(), true); },
+         [&] { SetAppendOnly(IdiomPath(), false); }, QStringLiteral("アクセスが拒否されました。")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = Cp932("熟語\r\n");
+        PutIdiomFile(file);
+        Show(kEdit);
+        Type(QStringLiteral("追加"));
+        if (!c.block()) {
+            Form2->hide();
+            continue;
+        }
+        // Mended however the case ends: an append-only file would outlast the test.
+        std::unique_ptr<const Case, void (*)(const Case*)> mended(&c, [](const Case* m) { m->mend(); });
+        const QString question = CannotCreate() + QChar('\r') + c.reason + kDropQuestion;
+        h.dialogs.answers = {mrNo, mrNo, mrYes};
+        for (size_t attempt = 1; attempt <= 2; ++attempt) {
+            EXPECT_FALSE(Close());
+            EXPECT_TRUE(Form2->isVisible());
+            EXPECT_EQ(h.dialogs.asked, std::vector<QString>(attempt, question));
+            EXPECT_EQ(h.dialogs.buttons.back(), (std::vector<TMsgDlgBtn>{mbYes, mbNo}));
+            EXPECT_EQ(Memo(), QStringLiteral("熟語\n追加"));
+        }
+        EXPECT_TRUE(Close());
+        EXPECT_TRUE(h.dialogs.told.empty());
+        mended.reset();
+        EXPECT_EQ(ReadBytesIfPresent(IdiomPath()), file);
+
+        Show(kEdit);
+        Type(QStringLiteral("追加"));
+        EXPECT_TRUE(Close());
+        EXPECT_EQ(ReadBytesIfPresent(IdiomPath()), Cp932("熟語\r\n追加\r\n"));
+        EXPECT_EQ(h.dialogs.asked.size(), 3u);
+        EXPECT_EQ(StrayFiles(), 0);
     }
-    fs::remove(IdiomPath());
-    EXPECT_TRUE(Close());
-    EXPECT_EQ(ReadBytesIfPresent(IdiomPath()), Cp932("熟語\r\n追加\r\n"));
-    EXPECT_EQ(h.dialogs.told.size(), 2u);
-    // A folder that can be written is no reason to offer dropping the change.
-    EXPECT_TRUE(h.dialogs.asked.empty());
 }
 
 // A folder that cannot be written: a text the player did not change leaves without a word,
@@ -746,9 +834,10 @@ TEST_F(TextWindow, EscapeClosesThroughTheCloseHandling)
     Type(QStringLiteral("b"));
     fs::remove(IdiomPath());
     fs::create_directory(IdiomPath());
+    h.dialogs.answers = {mrNo};
     QTest::keyClick(Form2, Qt::Key_Escape);
     EXPECT_TRUE(Form2->isVisible());
-    EXPECT_EQ(h.dialogs.told.size(), 1u);
+    EXPECT_EQ(h.dialogs.asked.size(), 1u);
     fs::remove(IdiomPath());
     QTest::keyClick(Form2, Qt::Key_Escape);
     EXPECT_FALSE(Form2->isVisible());
