@@ -10,9 +10,12 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <cstdio>
 #include <exception>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -70,6 +73,14 @@ int main(int argc, char** argv)
         // The pictures need fonts; the program runs in the build, where there is no display.
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
+        // Given no runtime folder, Qt makes one in the temporary folder and leaves it there;
+        // this run's own goes with it, whichever way the run ends but a crash.
+        std::optional<QTemporaryDir> runtime;
+        if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
+            runtime.emplace(QDir::tempPath() + "/pomu-makedata-XXXXXX");
+            if (runtime->isValid())
+                qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime->path()));
+        }
         QApplication app(argc, argv);
 
         const TileSize tile = MeasureLargestTile();
