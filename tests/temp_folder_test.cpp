@@ -1,5 +1,6 @@
 // What a program of the tests leaves in the temporary folder, however it and its children end.
 // Each program runs in a child of the test, in a base folder of the test's own.
+#include "files.h"
 #include "permissions.h"
 #include "temp_folder.h"
 
@@ -64,10 +65,7 @@ Program Start(const std::string& base, const std::function<pid_t(const std::stri
         _Exit(1);
     }
     close(report[1]);
-    std::string told;
-    char buffer[4096];
-    for (ssize_t n; (n = read(report[0], buffer, sizeof buffer)) > 0;)
-        told.append(buffer, size_t(n));
+    const std::string told = ReadToEnd(report[0]);
     close(report[0]);
     const size_t space = told.find(' ');
     if (space == std::string::npos)

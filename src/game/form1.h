@@ -264,6 +264,9 @@ int32_t BestScoreOf(const TSaveRecord& record);
 // The saved-game file of a mode, relative to the program folder.
 std::string SaveFileName(int32_t mode);
 
+// The player's idioms that are questions of a saved game, by question slot.
+inline constexpr const char* kQuestionsFileName = "Data/tuika.ini";
+
 // Beside tuika.ini while a save with the player's idioms is under way: what undoes the
 // save's first file should it never reach its second.
 inline constexpr const char* kUndoFileName = "Data/tuika.ini.undo";

@@ -61,7 +61,6 @@ constexpr int32_t kFlightFrames = 64;
 // a save whose record never reached its file can be undone: the mode's digit, '1' or '0'
 // for whether tuika.ini was there, the record that commits the save, then the old bytes.
 constexpr size_t kUndoHead = 2 + sizeof(TSaveRecord);
-const char* const kQuestionsFile = "Data/tuika.ini";
 
 std::string UndoBytes(int32_t mode, const TSaveRecord& record, const std::optional<std::string>& iniBefore)
 {
@@ -70,26 +69,23 @@ std::string UndoBytes(int32_t mode, const TSaveRecord& record, const std::option
     return bytes + iniBefore.value_or(std::string());
 }
 
+// Whether the file holds exactly these bytes, nullopt: whether there is no file. No more
+// is read than tells them apart.
+bool Holds(const std::string& path, const std::optional<std::string_view>& bytes)
+{
+    std::string now;
+    int e = 0;
+    const bool there = ReadFileBytes(path, now, e, bytes ? bytes->size() + 1 : 0);
+    return bytes ? there && now == *bytes : !there && e == ENOENT;
+}
+
 // A file that already holds what it held before is left as it is: one that may not be
 // written stays in nobody's way.
 bool PutBack(const std::string& path, const std::optional<std::string>& before, int* error)
 {
-    std::string now;
-    int e = 0;
-    // No more is read than tells them apart.
-    const bool there = ReadFileBytes(path, now, e, before ? before->size() + 1 : 0);
-    if (before ? there && now == *before : !there && e == ENOENT)
+    if (Holds(path, before))
         return true;
     return before ? ReplaceFile(path, *before, error) : RemoveFile(path, error);
-}
-
-// Whether the record is what the file holds.
-bool InFile(const std::string& path, const TSaveRecord& record)
-{
-    std::string bytes;
-    int e = 0;
-    return ReadFileBytes(path, bytes, e, sizeof record + 1) &&
-           bytes == std::string_view(reinterpret_cast<const char*>(&record), sizeof record);
 }
 
 // What a file held before a save replaced it; nullopt when there was none. Throws when it
@@ -262,7 +258,7 @@ void TForm1::SaveGame(int32_t N)
         rec.ForcedBarrel = ForcedBarrel;
         std::memcpy(rec.ApplesAt, ApplesAt, sizeof rec.ApplesAt);
     }
-    const std::string iniPath = AppDir + kQuestionsFile;
+    const std::string iniPath = AppDir + kQuestionsFileName;
     const std::string undoPath = AppDir + kUndoFileName;
     const bool withIni = CurSrcIdx[0] == -1 || CurSrcIdx[1] == -1;
     // A second copy of the game saving in this folder at the same time would mix its two
@@ -310,7 +306,8 @@ void TForm1::SaveGame(int32_t N)
     if (!WriteSaveFile(N, rec, &reason)) {
         // A record whose folder could not be synced is in its file all the same: that save
         // has happened, though it may not outlast a power cut, and the image goes with it.
-        const bool happened = InFile(AppDir + SaveFileName(N), rec);
+        const bool happened =
+            Holds(AppDir + SaveFileName(N), std::string_view(reinterpret_cast<const char*>(&rec), sizeof rec));
         if (happened)
             Save[N & 1] = rec;
         // Otherwise tuika.ini goes back, or, should it not go back now, the undo file
@@ -372,9 +369,9 @@ TSaveCutShort FinishSaveCutShort(const std::string& appDir)
             std::optional<std::string> before;
             if (hadIni == '1')
                 before = undo.substr(kUndoHead);
-            if (!PutBack(appDir + kQuestionsFile, before, &e)) {
+            if (!PutBack(appDir + kQuestionsFileName, before, &e)) {
                 left.iniBefore = std::move(before);
-                return failed(TStep::Write, kQuestionsFile, e);
+                return failed(TStep::Write, kQuestionsFileName, e);
             }
         }
     }
@@ -385,7 +382,7 @@ TSaveCutShort FinishSaveCutShort(const std::string& appDir)
 
 std::optional<TIniFile> TForm1::SavedQuestions(int32_t mode)
 {
-    const std::string iniPath = AppDir + kQuestionsFile;
+    const std::string iniPath = AppDir + kQuestionsFileName;
     std::optional<TIniFile> ini;
     QString why;
     // The lock is let go before the player is told anything: another copy must not wait
@@ -408,7 +405,7 @@ std::optional<TIniFile> TForm1::SavedQuestions(int32_t mode)
             if (ReadFileBytes(iniPath, bytes, error) || error == ENOENT)
                 ini.emplace(iniPath, std::move(bytes));
             else
-                why = FileFailure({error, kQuestionsFile, TSaveCutShort::TStep::Read, {}});
+                why = FileFailure({error, kQuestionsFileName, TSaveCutShort::TStep::Read, {}});
         }
     }
     if (!ini)

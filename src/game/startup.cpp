@@ -26,7 +26,7 @@ const char* const kSoundFiles[9] = {"Data/seikai.wav", "Data/fuseikai.wav", "Dat
                                     "Data/piko1.wav",  "Data/gameover.wav", "Data/bonusget.wav"};
 
 // Every file the game and its text window write.
-const std::string kWrittenFiles[] = {"Data/Settei.ini", SaveFileName(0), SaveFileName(1), "Data/tuika.ini",
+const std::string kWrittenFiles[] = {"Data/Settei.ini", SaveFileName(0), SaveFileName(1), kQuestionsFileName,
                                      kUndoFileName,     "追加問題.txt"};
 
 std::string SoundFile(int i)

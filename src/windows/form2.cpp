@@ -16,7 +16,6 @@
 #include <QShowEvent>
 #include <QTextBlock>
 
-
 #include <cerrno>
 #include <new>
 #include <string_view>

@@ -255,10 +255,7 @@ ChildRun RunInChild(const std::string& dir, int killAt, const std::function<void
         _exit(0);
     }
     close(fds[1]);
-    std::string out;
-    char buf[512];
-    for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;)
-        out.append(buf, size_t(n));
+    const std::string out = ReadToEnd(fds[0]);
     close(fds[0]);
     int status = 0;
     waitpid(pid, &status, 0);
@@ -336,6 +333,64 @@ void ExpectTheGameOf(TForm1& f, const SaveCase& s, const TSaveRecord& record)
     }
 }
 
+// A second copy of the game, as far as a save goes: a child that saves the round and holds
+// still once tuika.ini is replaced, before the record, until it is let go.
+class SavingCopy {
+public:
+    SavingCopy(GameHarness& h, int mode, const std::string& dir)
+    {
+        if (pipe(held_) != 0 || pipe(go_) != 0)
+            return;
+        pid_ = fork();
+        if (pid_ == 0) {
+            SetReplaceStepHook([&](const std::string& path, TReplaceStep step) {
+                if (step != TReplaceStep::Replaced || path != dir + "Data/tuika.ini")
+                    return;
+                char c = 'h';
+                (void)!write(held_[1], &c, 1);
+                (void)!read(go_[0], &c, 1);
+            });
+            alarm(30);
+            try {
+                h->SaveGame(mode);
+            } catch (...) {
+                _exit(1);
+            }
+            _exit(0);
+        }
+        close(held_[1]);
+        close(go_[0]);
+    }
+    ~SavingCopy()
+    {
+        if (pid_ > 0 && !waited_) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    // True once the copy holds still between its two files.
+    bool Held()
+    {
+        char c;
+        return pid_ > 0 && read(held_[0], &c, 1) == 1;
+    }
+    // Lets it go on; true when its save then completed.
+    bool Finish()
+    {
+        char c = 'g';
+        (void)!write(go_[1], &c, 1);
+        int status = 0;
+        waitpid(pid_, &status, 0);
+        waited_ = true;
+        return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+
+private:
+    int held_[2] = {-1, -1}, go_[2] = {-1, -1};
+    pid_t pid_ = -1;
+    bool waited_ = false;
+};
+
 // Saves of the case's round killed at a step of their writes, and the next run that
 // continues them.
 class KilledSave : public testing::TestWithParam<KillCase> {
@@ -411,6 +466,15 @@ protected:
         h_.dialogs.told.clear();
         h_.dialogs.answers = {mrYes};
         f.S2->Action()->trigger();
+    }
+
+    // The other copy, let go, finishes its save: the pair on disk is that save, whole, and
+    // the next run continues it.
+    void ExpectTheOtherCopyToFinishWhole(SavingCopy& copy)
+    {
+        ASSERT_TRUE(copy.Finish());
+        EXPECT_EQ(SaveFiles(dir_), now_);
+        ExpectOneSave(true);
     }
 
     std::string StepName(int k) const { return k < int(steps_.size()) ? steps_[size_t(k)] : "the end"; }
@@ -549,68 +613,6 @@ TEST_P(KilledSave, RecordThatCannotBeReadLeavesItForALaterStart)
     }
 }
 
-namespace {
-
-// A second copy of the game, as far as a save goes: a child that saves the round and holds
-// still once tuika.ini is replaced, before the record, until it is let go.
-class SavingCopy {
-public:
-    SavingCopy(GameHarness& h, int mode, const std::string& dir)
-    {
-        if (pipe(held_) != 0 || pipe(go_) != 0)
-            return;
-        pid_ = fork();
-        if (pid_ == 0) {
-            SetReplaceStepHook([&](const std::string& path, TReplaceStep step) {
-                if (step != TReplaceStep::Replaced || path != dir + "Data/tuika.ini")
-                    return;
-                char c = 'h';
-                (void)!write(held_[1], &c, 1);
-                (void)!read(go_[0], &c, 1);
-            });
-            alarm(30);
-            try {
-                h->SaveGame(mode);
-            } catch (...) {
-                _exit(1);
-            }
-            _exit(0);
-        }
-        close(held_[1]);
-        close(go_[0]);
-    }
-    ~SavingCopy()
-    {
-        if (pid_ > 0 && !waited_) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    // True once the copy holds still between its two files.
-    bool Held()
-    {
-        char c;
-        return pid_ > 0 && read(held_[0], &c, 1) == 1;
-    }
-    // Lets it go on; true when its save then completed.
-    bool Finish()
-    {
-        char c = 'g';
-        (void)!write(go_[1], &c, 1);
-        int status = 0;
-        waitpid(pid_, &status, 0);
-        waited_ = true;
-        return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    }
-
-private:
-    int held_[2] = {-1, -1}, go_[2] = {-1, -1};
-    pid_t pid_ = -1;
-    bool waited_ = false;
-};
-
-} // namespace
-
 // A copy of the game that starts while another is between the two files of its save does
 // not finish that save as if it were cut short: the pair on disk ends as the other's save.
 TEST_P(KilledSave, SecondCopyStartingDuringASaveLeavesItToFinish)
@@ -623,9 +625,7 @@ TEST_P(KilledSave, SecondCopyStartingDuringASaveLeavesItToFinish)
     h_.Restart();
     EXPECT_EQ(SaveFiles(dir_), between);
     EXPECT_TRUE(fs::exists(dir_ + kUndoFileName));
-    ASSERT_TRUE(copy.Finish());
-    EXPECT_EQ(SaveFiles(dir_), now_);
-    ExpectOneSave(true);
+    ExpectTheOtherCopyToFinishWhole(copy);
 }
 
 // A copy of the game that saves while another is between the two files of its save waits,
@@ -683,9 +683,7 @@ TEST_P(KilledSave, ClearDuringAnotherCopysSaveLeavesItWhole)
     EXPECT_EQ(h_.dialogs.told, std::vector<QString>{QStringLiteral("「%1」に書き込めません。今回の記録は保存されません。\r")
                                                         .arg(QString::fromStdString(ModeFile(c.mode))) +
                                                     kOtherCopySaving});
-    ASSERT_TRUE(copy.Finish());
-    EXPECT_EQ(SaveFiles(dir_), now_);
-    ExpectOneSave(true);
+    ExpectTheOtherCopyToFinishWhole(copy);
 }
 
 // Continuing a game with the player's idioms while another copy is between the two files
@@ -716,9 +714,7 @@ TEST_P(KilledSave, ContinueDuringAnotherCopysSaveIsRefused)
     }
     EXPECT_EQ(SaveFiles(dir_), between);
     EXPECT_TRUE(fs::exists(dir_ + kUndoFileName));
-    ASSERT_TRUE(copy.Finish());
-    EXPECT_EQ(SaveFiles(dir_), now_);
-    ExpectOneSave(true);
+    ExpectTheOtherCopyToFinishWhole(copy);
 }
 
 // A save while another copy is between the two files of its save, which it finishes soon,

@@ -34,14 +34,6 @@ std::string SaveFileName(GameHarness& h, int mode) { return h.dir() + "Data/Mode
 
 std::string IniFileName(GameHarness& h) { return h.dir() + "Data/tuika.ini"; }
 
-std::vector<std::string> FolderNames(const std::string& dir)
-{
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir))
-        names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 // Where two records first differ, for the failure message.
 std::string FirstDifference(const TSaveRecord& a, const TSaveRecord& b)

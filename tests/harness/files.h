@@ -3,11 +3,14 @@
 // are bytes too: a folder's name need not be UTF-8.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
 #include <string>
+#include <unistd.h>
+#include <vector>
 
 inline void WriteBytes(const std::string& path, const std::string& bytes)
 {
@@ -35,3 +38,23 @@ inline std::optional<std::string> ReadBytesIfPresent(const std::string& path)
 
 // Empty when there is no such file.
 inline std::string ReadBytes(const std::string& path) { return ReadBytesIfPresent(path).value_or(std::string()); }
+
+// The names in a folder, sorted.
+inline std::vector<std::string> FolderNames(const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(folder))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// What is left to read from a descriptor (a pipe from a child), up to its end.
+inline std::string ReadToEnd(int fd)
+{
+    std::string text;
+    char buffer[4096];
+    for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;)
+        text.append(buffer, size_t(n));
+    return text;
+}

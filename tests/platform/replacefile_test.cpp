@@ -1,5 +1,6 @@
 // Replacing a file through a temporary beside it: where links lead, whose the new file is,
 // that its folder reaches the disk, and the temporaries a kill leaves.
+#include "files.h"
 #include "folder_syncs.h"
 #include "permissions.h"
 #include "replacefile.h"
@@ -7,11 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
-#include <fstream>
 #include <grp.h>
-#include <iterator>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -20,23 +20,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-void Put(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
-
-std::string Get(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-std::vector<std::string> Names(const std::string& folder)
-{
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(folder))
-        names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 struct stat Stat(const std::string& path)
 {
@@ -95,21 +78,21 @@ TEST(ReplaceFile, ReplacesTheFileAtTheEndOfItsLinks)
         const Folder root;
         fs::create_directory(root / "a");
         fs::create_directory(root / "b");
-        Put(root / "b/file", "old");
+        WriteBytes(root / "b/file", "old");
         for (auto [link, target] : c.links) {
             if (target.starts_with("<root>"))
                 target = root.path() + target.substr(6);
             fs::create_symlink(target, root / link);
         }
-        const std::vector<std::string> a = Names(root / "a"), b = Names(root / "b");
+        const std::vector<std::string> a = FolderNames(root / "a"), b = FolderNames(root / "b");
         int error = 0;
         ASSERT_TRUE(ReplaceFile(root / "a/name", "new", &error)) << error;
-        EXPECT_EQ(Get(root / "b/file"), "new");
+        EXPECT_EQ(ReadBytes(root / "b/file"), "new");
         for (const auto& [link, target] : c.links) {
             EXPECT_TRUE(fs::is_symlink(root / link)) << link;
         }
-        EXPECT_EQ(Names(root / "a"), a);
-        EXPECT_EQ(Names(root / "b"), b);
+        EXPECT_EQ(FolderNames(root / "a"), a);
+        EXPECT_EQ(FolderNames(root / "b"), b);
     }
 }
 
@@ -131,14 +114,14 @@ TEST(ReplaceFile, LinkToAnotherFileSystem)
     }
     if (!there)
         GTEST_SKIP() << "no other file system to write here";
-    Put(*there / "file", "old");
+    WriteBytes(*there / "file", "old");
     fs::create_symlink(*there / "file", here / "name");
     int error = 0;
     ASSERT_TRUE(ReplaceFile(here / "name", "new", &error)) << error;
-    EXPECT_EQ(Get(*there / "file"), "new");
+    EXPECT_EQ(ReadBytes(*there / "file"), "new");
     EXPECT_TRUE(fs::is_symlink(here / "name"));
-    EXPECT_EQ(Names(here.path()), std::vector<std::string>{"name"});
-    EXPECT_EQ(Names(there->path()), std::vector<std::string>{"file"});
+    EXPECT_EQ(FolderNames(here.path()), std::vector<std::string>{"name"});
+    EXPECT_EQ(FolderNames(there->path()), std::vector<std::string>{"file"});
 }
 
 // The new file is the old one's: its owner, group and permissions, where the system lets
@@ -148,7 +131,7 @@ TEST(ReplaceFile, KeepsTheOwnerGroupAndPermissions)
     if (!Root())
         GTEST_SKIP() << "only root makes a file of another user's";
     const Folder folder;
-    Put(folder / "file", "old");
+    WriteBytes(folder / "file", "old");
     ASSERT_EQ(::chown((folder / "file").c_str(), 12345, 12346), 0);
     ASSERT_EQ(::chmod((folder / "file").c_str(), 0640), 0);
     ASSERT_TRUE(ReplaceFile(folder / "file", "new"));
@@ -156,7 +139,7 @@ TEST(ReplaceFile, KeepsTheOwnerGroupAndPermissions)
     EXPECT_EQ(st.st_uid, 12345u);
     EXPECT_EQ(st.st_gid, 12346u);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
-    EXPECT_EQ(Get(folder / "file"), "new");
+    EXPECT_EQ(ReadBytes(folder / "file"), "new");
 }
 
 // A file of another member of a group, in the folder the group shares: a player of that
@@ -175,7 +158,7 @@ TEST(ReplaceFile, KeepsTheGroupWhereTheOwnerCannotBeKept)
     const Folder folder;
     ASSERT_EQ(::chown(folder.path().c_str(), 0, kShared), 0);
     ASSERT_EQ(::chmod(folder.path().c_str(), 0770), 0);
-    Put(folder / "file", "old");
+    WriteBytes(folder / "file", "old");
     ASSERT_EQ(::chown((folder / "file").c_str(), kOwner, kShared), 0);
     ASSERT_EQ(::chmod((folder / "file").c_str(), 0660), 0);
 
@@ -194,7 +177,7 @@ TEST(ReplaceFile, KeepsTheGroupWhereTheOwnerCannotBeKept)
     EXPECT_EQ(st.st_uid, kPlayer);
     EXPECT_EQ(st.st_gid, kShared);
     EXPECT_EQ(st.st_mode & 07777, 0660u);
-    EXPECT_EQ(Get(folder / "file"), "new");
+    EXPECT_EQ(ReadBytes(folder / "file"), "new");
 }
 
 namespace {
@@ -244,7 +227,7 @@ TEST(ReplaceFile, SyncsTheFolderBeforeItReportsTheReplacement)
     const Folder root;
     fs::create_directory(root / "a");
     fs::create_directory(root / "b");
-    Put(root / "b/file", "old");
+    WriteBytes(root / "b/file", "old");
     fs::create_symlink("../b/file", root / "a/name");
     Events events(root.path());
     ASSERT_TRUE(ReplaceFile(root / "a/name", "new"));
@@ -259,15 +242,15 @@ TEST(ReplaceFile, SyncsTheFolderBeforeItReportsTheReplacement)
 TEST(ReplaceFile, FolderThatIsNotSyncedIsAFailure)
 {
     const Folder folder;
-    Put(folder / "file", "old");
+    WriteBytes(folder / "file", "old");
     {
         Events events(folder.path());
         events.failWith = EIO;
         int error = 0;
         EXPECT_FALSE(ReplaceFile(folder / "file", "new", &error));
         EXPECT_EQ(error, EIO);
-        EXPECT_EQ(Get(folder / "file"), "new");
-        EXPECT_EQ(Names(folder.path()), std::vector<std::string>{"file"});
+        EXPECT_EQ(ReadBytes(folder / "file"), "new");
+        EXPECT_EQ(FolderNames(folder.path()), std::vector<std::string>{"file"});
     }
     {
         Events events(folder.path());
@@ -277,7 +260,7 @@ TEST(ReplaceFile, FolderThatIsNotSyncedIsAFailure)
         int error = 0;
         EXPECT_TRUE(ReplaceFile(folder / "file", "newer", &error)) << error;
         ASSERT_EQ(::chmod(folder.path().c_str(), 0700), 0);
-        EXPECT_EQ(Get(folder / "file"), "newer");
+        EXPECT_EQ(ReadBytes(folder / "file"), "newer");
         EXPECT_EQ(std::count(events.list.begin(), events.list.end(), "synced ."), 0);
     }
 }
@@ -291,10 +274,10 @@ TEST(RemoveStaleReplacements, SweepsBesideTheFileALinkLeadsTo)
     const Folder root;
     fs::create_directory(root / "a");
     fs::create_directory(root / "b");
-    Put(root / "b/file", "old");
+    WriteBytes(root / "b/file", "old");
     fs::create_symlink("../b/file", root / "a/name");
-    Put(root / ("b/file.tmp" + dead + "-0"), "cut short");
+    WriteBytes(root / ("b/file.tmp" + dead + "-0"), "cut short");
     RemoveStaleReplacements(root / "a/name");
-    EXPECT_EQ(Names(root / "b"), std::vector<std::string>{"file"});
-    EXPECT_EQ(Names(root / "a"), std::vector<std::string>{"name"});
+    EXPECT_EQ(FolderNames(root / "b"), std::vector<std::string>{"file"});
+    EXPECT_EQ(FolderNames(root / "a"), std::vector<std::string>{"name"});
 }
